@@ -1,0 +1,24 @@
+// The language statistics' result: (language, lines) pairs, most lines first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/language.h"
+#include "cli/value_lists.h"
+
+namespace rg {
+
+// Never empty: a job that finds no lines gives no LanguageLines at all (std::nullopt).
+using LanguageLines = std::vector<std::pair<Language, uint64_t>>;
+
+struct LanguageStatsRequest {
+  std::string path;  // the work-tree path
+  std::vector<std::string> excluded;
+  std::vector<LanguageKind> kinds;
+  bool include_hidden = false;
+};
+
+}  // namespace rg

@@ -1,0 +1,46 @@
+// Runs a program (the built repoglim, git, a shell) and captures what it did.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rg::test {
+
+struct RunResult {
+  int exit_code = -1;  // the exit status; -1 when killed by a signal
+  int signal = 0;      // the signal that ended it, 0 when it exited
+  std::string out;
+  std::string err;
+};
+
+struct RunSpec {
+  std::vector<std::string> argv;  // argv[0] is looked up on PATH when it has no "/"
+  std::optional<std::filesystem::path> cwd;
+  // Changes to the environment: a value sets, std::nullopt removes.
+  std::map<std::string, std::optional<std::string>> env;
+  bool clear_env = false;  // start from an empty environment (then only `env` applies)
+  std::string stdin_text;
+  std::optional<std::filesystem::path> stdout_file;  // write standard output here instead
+};
+
+RunResult run(const RunSpec& spec);
+
+// Runs the built repoglim (REPOGLIM_BINARY) with `args` in `cwd`, with a fixed environment:
+// HOME and XDG_CONFIG_HOME point at an empty folder, COLORTERM unset, so the user's files and
+// terminal never leak into a test.
+RunResult run_repoglim(const std::vector<std::string>& args,
+                       const std::optional<std::filesystem::path>& cwd = std::nullopt,
+                       const std::map<std::string, std::optional<std::string>>& env = {});
+
+// Runs `git` with `args` in `repo` with a fixed identity and dates; fails the test on error.
+// Returns standard output.
+std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args,
+                const std::map<std::string, std::optional<std::string>>& env = {});
+
+// Removes ANSI escape sequences (CSI ... final byte, OSC-free).
+std::string strip_ansi(const std::string& text);
+
+}  // namespace rg::test
