@@ -48,10 +48,10 @@ struct ValueNames;
 template <>
 struct ValueNames<InfoFieldKind> {
   static constexpr std::array<std::string_view, 19> names{
-      "project",  "description", "head",         "pending",  "version",
-      "unreleased", "created",   "languages",    "dependencies", "authors",
-      "last-change", "activity", "contributors", "url",      "commits",
-      "churn",    "lines-of-code", "size",       "license"};
+      "project",     "description",   "head",         "pending",      "version",
+      "unreleased",  "created",       "languages",    "dependencies", "authors",
+      "last-change", "activity",      "contributors", "url",          "commits",
+      "churn",       "lines-of-code", "size",         "license"};
 };
 template <>
 struct ValueNames<LanguageKind> {
@@ -82,13 +82,19 @@ struct ValueNames<Shell> {
 template <class E>
 inline constexpr size_t value_count = ValueNames<E>::names.size();
 
+// All values of a list in list order (a variable template: C++20 allows no static variable in a
+// constexpr function).
+template <class E>
+inline constexpr std::array<E, value_count<E>> all_values = [
+]<size_t... I>(std::index_sequence<I...>) {
+  return std::array<E, sizeof...(I)>{static_cast<E>(I)...};
+}
+(std::make_index_sequence<value_count<E>>{});
+
 // All values of the list in list order.
 template <class E>
 constexpr const std::array<E, value_count<E>>& values() {
-  static constexpr auto all = []<size_t... I>(std::index_sequence<I...>) {
-    return std::array<E, sizeof...(I)>{static_cast<E>(I)...};
-  }(std::make_index_sequence<value_count<E>>{});
-  return all;
+  return all_values<E>;
 }
 
 template <class E>
