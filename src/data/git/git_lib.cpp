@@ -1,0 +1,61 @@
+#include "data/git/git_lib.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+namespace rg::git {
+namespace {
+
+Status set_up() {
+  if (git_libgit2_init() < 0) return last_error("the Git library could not be initialised");
+  // Repositories of other users are accepted; the library's own refusal would be misleading.
+  // Safe only while we never run hooks, filters or commands named by a repository's config.
+  RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 0)));
+  // Without these the library refuses a reftable repository before we can say why, and
+  // refuses every sparse checkout. `config.worktree` is still not read by the library.
+  const char* extensions[] = {"refstorage", "worktreeconfig"};
+  RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, size_t{2})));
+  // The churn diff reads each parent tree as "old" and, one commit later, as "new"; the
+  // default limit (4 KiB) would keep large trees out of the cache and read them twice.
+  RG_TRY_STATUS(
+      check(git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, size_t{64} << 20)));
+  return Ok{};
+}
+
+}  // namespace
+
+Status init_library() {
+  static std::once_flag once;
+  static Status outcome;
+  std::call_once(once, [] { outcome = set_up(); });
+  return outcome;
+}
+
+Error last_error(std::string_view fallback) {
+  const git_error* e = git_error_last();
+  if (e == nullptr || e->message == nullptr || e->message[0] == '\0')
+    return Error(std::string(fallback));
+  return Error(e->message);
+}
+
+Status check(int rc) {
+  if (rc >= 0) return Ok{};
+  return last_error();
+}
+
+std::string ObjectId::hex() const {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out(2 * bytes.size(), '0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out[2 * i] = digits[bytes[i] >> 4];
+    out[2 * i + 1] = digits[bytes[i] & 0xf];
+  }
+  return out;
+}
+
+Error object_not_found(const ObjectId& id) {
+  return Error(fmt::format("An object with id {} could not be found", id.hex()));
+}
+
+}  // namespace rg::git

@@ -1,0 +1,116 @@
+// The commit history walk from HEAD: who made the counted commits, when, and how many.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/git/churn.h"
+#include "data/git/git_lib.h"
+#include "util/result.h"
+
+namespace rg {
+class UserRegex;
+}
+
+namespace rg::git {
+
+class Mailmap;
+
+// One person as counted: name and e-mail bytes after the mailmap (not necessarily UTF-8).
+struct AuthorIdentity {
+  std::string name;
+  std::string email;
+  friend bool operator==(const AuthorIdentity&, const AuthorIdentity&) = default;
+};
+
+struct AuthorIdentityHash {
+  size_t operator()(const AuthorIdentity& a) const noexcept;
+};
+
+using AuthorCounts = std::unordered_map<AuthorIdentity, uint64_t, AuthorIdentityHash>;
+
+// The parents of every commit the walk reached (counted or skipped), after shallow grafts: a
+// shallow boundary commit has none. Lets a later count over the same history skip a second
+// read of the commits.
+class ParentMap {
+ public:
+  void add(const ObjectId& commit, std::span<const ObjectId> parents);
+  // nullopt for a commit the walk never reached.
+  std::optional<std::span<const ObjectId>> parents_of(const ObjectId& commit) const;
+  bool contains(const ObjectId& commit) const { return index_.count(commit) != 0; }
+  size_t size() const { return index_.size(); }
+
+ private:
+  struct Range {
+    uint32_t first = 0;
+    uint32_t count = 0;
+  };
+  std::unordered_map<ObjectId, Range, ObjectIdHash> index_;
+  std::vector<ObjectId> parents_;  // the ranges of index_ point into it
+};
+
+// What the walk gathers; file_changes and churn_pool_size come from the churn worker.
+struct CommitSummary {
+  std::vector<int64_t> commit_times;  // committer time of every counted commit, newest first
+  AuthorCounts author_counts;
+  uint64_t total_number_of_authors = 0;  // keys of author_counts
+  uint64_t total_number_of_commits = 0;  // counted commits == ids sent to the churn worker
+  FileChanges file_changes;
+  uint64_t churn_pool_size = 0;   // commits the churn worker processed
+  int64_t last_change_time = 0;   // first counted commit of the walk; 0 when none counted
+  int64_t first_commit_time = 0;  // last counted commit of the walk; 0 when none counted
+  ParentMap parents;              // every walked commit's parents
+  ObjectId head;                  // the commit the walk started from
+};
+
+struct WalkOptions {
+  bool no_merges = false;
+  const UserRegex* ignore_author = nullptr;  // borrowed; null: nobody is ignored
+};
+
+// A streaming walk over the commits reachable from HEAD, newest committer time first (ties in
+// the order the commits were reached), every parent followed, honouring `<commondir>/shallow`.
+class HistoryWalk {
+ public:
+  // Peels HEAD to its commit. Fails (library's or our own message) for an unborn branch or a
+  // HEAD that does not lead to a commit.
+  static Result<HistoryWalk> start(git_repository* repo);
+
+  struct Step {
+    ObjectId id;
+    std::span<const ObjectId> parents;  // valid until the next call
+    int64_t commit_time = 0;
+    std::string_view raw;  // the commit object's data; valid until the next call
+  };
+  // The next commit, nullopt at the end, or an error (a missing or undecodable commit:
+  // "An object with id {} could not be found", "object parsing failed").
+  Result<std::optional<Step>> next();
+
+  const ObjectId& head() const { return head_; }
+
+  HistoryWalk(HistoryWalk&&) noexcept;
+  HistoryWalk& operator=(HistoryWalk&&) noexcept;
+  ~HistoryWalk();
+
+ private:
+  struct State;
+  explicit HistoryWalk(std::unique_ptr<State> state, ObjectId head);
+  std::unique_ptr<State> state_;
+  ObjectId head_;
+};
+
+// Counts every commit of `walk` per the walk rules (merges with no_merges, and commits whose
+// identities all match ignore_author, are skipped) and sends each counted commit's id on
+// `sender`. Fails on a walk error, a failed send ("sending on a closed channel") or a failed
+// ignore_author match; the caller puts "Failed to traverse Git commit history" above it.
+// Does not publish the end of the walk (see finish_walk in churn.h).
+Result<CommitSummary> walk_commits(HistoryWalk walk, const Mailmap& mailmap,
+                                   const WalkOptions& options, CommitSender& sender);
+
+}  // namespace rg::git
