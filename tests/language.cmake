@@ -2,3 +2,8 @@
 repoglim_add_tests(language_tests
   SOURCES cli/value_lists_test.cpp cli/language_test.cpp
   LIBS repoglim_language)
+
+# The generator must refuse broken data; it is run on small broken copies of data/.
+add_test(NAME GenLanguages.RejectsBrokenData
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/cli/gen_languages_test.py
+                 ${PROJECT_SOURCE_DIR}/tools/gen_languages.py ${PROJECT_SOURCE_DIR}/data)

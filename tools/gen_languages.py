@@ -135,13 +135,14 @@ def read_table(path, problems):
 def check_table(path, rows, problems):
     if len(rows) != ROW_COUNT:
         problems.add(path, 1, f"has {len(rows)} rows, expected {ROW_COUNT}")
-    for column in ("value_name", "display_name", "output_name", "engine"):
+    unique = {"value_name": "value name", "display_name": "display name",
+              "output_name": "output name", "engine": "engine language"}
+    for column, label in unique.items():
         seen = {}
         for r in rows:
             key = getattr(r, column)
             if key in seen:
-                problems.add(path, r.line, f"{column.replace('_', ' ')} '{key}' repeats "
-                             f"line {seen[key]}")
+                problems.add(path, r.line, f"{label} '{key}' repeats line {seen[key]}")
             else:
                 seen[key] = r.line
     for a, b in zip(rows, rows[1:]):

@@ -2,13 +2,103 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace rg {
 namespace {
 
-TEST(ParseCount, AcceptsOptionalPlus) {
-  auto parsed = parse_count("+5");
-  ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(*parsed, 5u);
+struct CountCase {
+  std::string_view text;
+  // Empty when the text parses; then `value` holds the count.
+  std::string_view error;
+  uint64_t value = 0;
+};
+
+TEST(ParseCount, AcceptsOnlyAnOptionalPlusAndDigits) {
+  const CountCase cases[] = {
+      {"5", "", 5},
+      {"+5", "", 5},
+      {"007", "", 7},
+      {"0", "", 0},
+      {"18446744073709551615", "", UINT64_MAX},
+      {"", "cannot parse integer from empty string"},
+      {"+", "invalid digit found in string"},
+      {"5 ", "invalid digit found in string"},
+      {" 5", "invalid digit found in string"},
+      {"1_000", "invalid digit found in string"},
+      {"-1", "invalid digit found in string"},
+      {"++5", "invalid digit found in string"},
+      {"0x10", "invalid digit found in string"},
+      {"\xEF\xBC\x95", "invalid digit found in string"},  // a full-width digit
+      {"18446744073709551616", "number too large to fit in target type"},
+      {"99999999999999999999999", "number too large to fit in target type"},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    auto parsed = parse_count(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+      EXPECT_EQ(*parsed, c.value);
+    } else {
+      ASSERT_FALSE(parsed.ok());
+      EXPECT_EQ(parsed.error().chain(), std::vector<std::string>{std::string(c.error)});
+    }
+  }
+}
+
+TEST(ParseCount, ReportsABadDigitAfterAnOverflowAsABadDigit) {
+  auto parsed = parse_count("99999999999999999999x");
+  ASSERT_FALSE(parsed.ok());
+  EXPECT_EQ(parsed.error().message(), "invalid digit found in string");
+}
+
+TEST(ValueLists, NumbersValuesInListOrder) {
+  EXPECT_EQ(values<InfoFieldKind>().size(), 19u);
+  EXPECT_EQ(values<InfoFieldKind>()[10], InfoFieldKind::LastChange);
+  EXPECT_EQ(value_name(InfoFieldKind::LinesOfCode), "lines-of-code");
+  EXPECT_EQ(value_name(InfoFieldKind::License), "license");
+  EXPECT_EQ(static_cast<int>(LanguageKind::Data), 3);
+  EXPECT_EQ(value_name(NumberSeparator::Underscore), "underscore");
+  EXPECT_EQ(value_name(ImageProtocol::Iterm), "iterm");
+  EXPECT_EQ(value_name(When::Always), "always");
+  EXPECT_EQ(value_name(OutputFormat::Yaml), "yaml");
+  EXPECT_EQ(values<Shell>().back(), Shell::Zsh);
+  static_assert(sizeof(InfoFieldKind) == 1 && sizeof(Shell) == 1);
+}
+
+template <class E>
+void expect_names_round_trip() {
+  for (E value : values<E>()) {
+    EXPECT_EQ(from_value_name<E>(value_name(value)), value) << value_name(value);
+  }
+}
+
+TEST(ValueLists, EveryNameParsesBackToItsValue) {
+  expect_names_round_trip<InfoFieldKind>();
+  expect_names_round_trip<LanguageKind>();
+  expect_names_round_trip<NumberSeparator>();
+  expect_names_round_trip<ImageProtocol>();
+  expect_names_round_trip<When>();
+  expect_names_round_trip<OutputFormat>();
+  expect_names_round_trip<Shell>();
+}
+
+TEST(ValueLists, MatchesNamesExactly) {
+  const std::string_view near_misses[] = {"Project", "PROJECT",     " project",   "project ",
+                                          "proj",    "last_change", "lastchange", ""};
+  for (std::string_view text : near_misses) {
+    EXPECT_EQ(from_value_name<InfoFieldKind>(text), std::nullopt) << "'" << text << "'";
+  }
+  EXPECT_EQ(from_value_name<When>("Auto"), std::nullopt);
+  EXPECT_EQ(from_value_name<Shell>("pwsh"), std::nullopt);
+  EXPECT_EQ(from_value_name<InfoFieldKind>("last-change"), InfoFieldKind::LastChange);
+}
+
+TEST(ValueLists, SeparatorTexts) {
+  EXPECT_EQ(separator_text(NumberSeparator::Plain), "");
+  EXPECT_EQ(separator_text(NumberSeparator::Comma), ",");
+  EXPECT_EQ(separator_text(NumberSeparator::Space), "\xE2\x80\xAF");
+  EXPECT_EQ(separator_text(NumberSeparator::Underscore), "_");
 }
 
 }  // namespace
