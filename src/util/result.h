@@ -106,13 +106,14 @@ using Status = Result<void>;
 }  // namespace rg
 
 // Early return of a failure: RG_TRY(auto x, f()); or RG_TRY_STATUS(g());
+// RG_TRY is several statements: put it in braces under an if.
 #define RG_CONCAT_INNER(a, b) a##b
 #define RG_CONCAT(a, b) RG_CONCAT_INNER(a, b)
 #define RG_TRY_IMPL(tmp, decl, expr)          \
   auto tmp = (expr);                          \
   if (!tmp.ok()) return std::move(tmp).error(); \
   decl = std::move(tmp).value()
-#define RG_TRY(decl, expr) RG_TRY_IMPL(RG_CONCAT(rg_try_, __LINE__), decl, expr)
+#define RG_TRY(decl, expr) RG_TRY_IMPL(RG_CONCAT(rg_try_, __COUNTER__), decl, expr)
 #define RG_TRY_STATUS(expr)                                   \
   do {                                                        \
     auto rg_status_ = (expr);                                 \
