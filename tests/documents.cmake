@@ -1,3 +1,10 @@
 repoglim_add_tests(document_writer_tests
   SOURCES render/float_text_test.cpp render/json_writer_test.cpp render/yaml_emitter_test.cpp
   LIBS repoglim_doc_writers)
+
+# The documents need the time texts of the summary printer.
+if(TARGET repoglim_documents AND TARGET repoglim_render)
+  repoglim_add_tests(info_document_tests
+    SOURCES render/info_document_test.cpp
+    LIBS repoglim_documents repoglim_render)
+endif()
