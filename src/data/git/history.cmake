@@ -3,6 +3,14 @@
 add_library(repoglim_history STATIC
   data/git/git_lib.cpp
   data/git/repository.cpp
+  data/git/utf8_lossy.cpp
+  data/git/commit_header.cpp
+  data/git/mailmap.cpp
+  data/git/trailers.cpp
+  data/git/traversal.cpp
+  data/git/churn.cpp
+  data/git/history.cpp
+  data/fields/history_fields.cpp
 )
 repoglim_defaults(repoglim_history)
 target_link_libraries(repoglim_history

@@ -23,8 +23,8 @@ class Mailmap {
   // is skipped silently, keeping what was read before; files must be regular files.
   static Mailmap load(git_repository* repo);
 
-  // Trims both (Unicode white space) and replaces them by the canonical name and e-mail of the
-  // matching entry, where it has them.
+  // The canonical name and e-mail for (name, email): the e-mail is looked up, then the name
+  // among that entry's names; each replaces the given value where the entry has it.
   void resolve(std::string_view name, std::string_view email, std::string& name_out,
                std::string& email_out) const;
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "util/file_read.h"
+
 namespace rg::git {
 namespace {
 
 namespace fs = std::filesystem;
-
-Error os_error(int errnum) { return Error(std::strerror(errnum)); }
 
 Result<fs::path> current_directory() {
   std::vector<char> buf(4096);

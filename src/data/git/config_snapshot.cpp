@@ -1,0 +1,48 @@
+#include "data/git/config_snapshot.h"
+
+namespace rg::git {
+
+Result<ConfigSnapshot> ConfigSnapshot::of(git_repository* repo) {
+  git_config* raw = nullptr;
+  RG_TRY_STATUS(check(git_repository_config_snapshot(&raw, repo)));
+  return ConfigSnapshot(Ptr<git_config>(raw));
+}
+
+std::optional<std::string> ConfigSnapshot::get(const std::string& key) const {
+  git_config_entry* entry = nullptr;
+  if (git_config_get_entry(&entry, config_.get(), key.c_str()) < 0 || entry == nullptr) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string value = entry->value != nullptr ? entry->value : "";
+  git_config_entry_free(entry);
+  return value;
+}
+
+std::vector<std::string> ConfigSnapshot::get_all(const std::string& key) const {
+  std::vector<std::string> values;
+  auto collect = [](const git_config_entry* entry, void* payload) {
+    static_cast<std::vector<std::string>*>(payload)->push_back(entry->value ? entry->value : "");
+    return 0;
+  };
+  if (git_config_get_multivar_foreach(config_.get(), key.c_str(), nullptr, collect, &values) < 0)
+    git_error_clear();  // GIT_ENOTFOUND: no value
+  return values;
+}
+
+std::vector<std::pair<std::string, std::string>> ConfigSnapshot::entries(const char* regex) const {
+  std::vector<std::pair<std::string, std::string>> out;
+  git_config_iterator* raw = nullptr;
+  if (git_config_iterator_glob_new(&raw, config_.get(), regex) < 0) {
+    git_error_clear();
+    return out;
+  }
+  Ptr<git_config_iterator> it(raw);
+  git_config_entry* entry = nullptr;
+  while (git_config_next(&entry, it.get()) == 0)
+    out.emplace_back(entry->name, entry->value != nullptr ? entry->value : "");
+  git_error_clear();
+  return out;
+}
+
+}  // namespace rg::git

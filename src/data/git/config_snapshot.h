@@ -1,0 +1,35 @@
+// A read-only snapshot of a repository's layered configuration (the library reads strings only
+// from a snapshot), with the few lookups the repository-state fields need.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/git/git_lib.h"
+#include "util/result.h"
+
+namespace rg::git {
+
+class ConfigSnapshot {
+ public:
+  // Failure: the library's message (e.g. a configuration file that cannot be parsed).
+  static Result<ConfigSnapshot> of(git_repository* repo);
+
+  // The value that decides (the last one in configuration order), or none. A key given
+  // without "=" reads as the empty text.
+  std::optional<std::string> get(const std::string& key) const;
+  // Every value of a multi-valued key, in configuration order.
+  std::vector<std::string> get_all(const std::string& key) const;
+  // Every entry whose (lower-cased section and key) name matches `regex`, in configuration
+  // order, as (name, value) pairs.
+  std::vector<std::pair<std::string, std::string>> entries(const char* regex) const;
+
+  git_config* raw() const { return config_.get(); }
+
+ private:
+  explicit ConfigSnapshot(Ptr<git_config> config) : config_(std::move(config)) {}
+  Ptr<git_config> config_;
+};
+
+}  // namespace rg::git

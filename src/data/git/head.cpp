@@ -1,0 +1,207 @@
+#include "data/git/head.h"
+
+#include <strings.h>
+
+#include <charconv>
+#include <memory>
+#include <vector>
+
+#include "data/git/config_snapshot.h"
+#include "data/git/git_text.h"
+
+namespace rg::git {
+namespace {
+
+struct RefspecFree {
+  void operator()(git_refspec* p) const noexcept { git_refspec_free(p); }
+};
+using RefspecPtr = std::unique_ptr<git_refspec, RefspecFree>;
+
+// The first refspec of `specs` whose source matches `name`, applied to it; none when no
+// refspec matches or a negative one ("^...") excludes the name. A fetch refspec without a
+// destination stores nothing; a push refspec without one pushes to the same name.
+std::optional<std::string> apply_refspecs(const std::vector<std::string>& specs, bool is_fetch,
+                                          const std::string& name) {
+  std::vector<RefspecPtr> positive;
+  for (const std::string& text : specs) {
+    if (!is_fetch && (text == ":" || text == "+:")) {  // "matching": every branch to itself
+      positive.emplace_back(nullptr);
+      continue;
+    }
+    git_refspec* raw = nullptr;
+    if (git_refspec_parse(&raw, text.c_str(), is_fetch ? 1 : 0) < 0) {
+      git_error_clear();
+      continue;  // as Git, an unusable refspec does not stop the others
+    }
+    RefspecPtr spec(raw);
+    if (std::string_view(git_refspec_string(spec.get())).starts_with("^")) {
+      if (git_refspec_src_matches(spec.get(), name.c_str())) return std::nullopt;
+      continue;
+    }
+    positive.push_back(std::move(spec));
+  }
+  for (const RefspecPtr& spec : positive) {
+    if (spec == nullptr) return name;
+    if (!git_refspec_src_matches(spec.get(), name.c_str())) continue;
+    const char* dst = git_refspec_dst(spec.get());
+    if (dst == nullptr || *dst == '\0') {
+      if (is_fetch) continue;
+      return name;
+    }
+    git_buf out = GIT_BUF_INIT;
+    if (git_refspec_transform(&out, spec.get(), name.c_str()) < 0) {
+      git_error_clear();
+      git_buf_dispose(&out);
+      continue;
+    }
+    std::string result(out.ptr, out.size);
+    git_buf_dispose(&out);
+    return result;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> non_empty(std::optional<std::string> value) {
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+bool config_bool(const ConfigSnapshot& config, const std::string& key) {
+  int value = 0;
+  if (git_config_get_bool(&value, config.raw(), key.c_str()) < 0) {
+    git_error_clear();
+    return false;
+  }
+  return value != 0;
+}
+
+// The local tracking reference that `remote_ref` (a name on remote `remote`) is fetched into.
+std::optional<std::string> tracking_for(const ConfigSnapshot& config, const std::string& remote,
+                                        const std::string& remote_ref) {
+  return apply_refspecs(config.get_all("remote." + remote + ".fetch"), true, remote_ref);
+}
+
+// The branch's upstream as a local reference name: `branch.<b>.merge` fetched from
+// `branch.<b>.remote` ("." names the repository itself).
+std::optional<std::string> upstream_of(const ConfigSnapshot& config, const std::string& branch) {
+  std::optional<std::string> remote = non_empty(config.get("branch." + branch + ".remote"));
+  std::vector<std::string> merges = config.get_all("branch." + branch + ".merge");
+  if (!remote || merges.empty() || merges.front().empty()) return std::nullopt;
+  if (*remote == ".") return merges.front();
+  return tracking_for(config, *remote, merges.front());
+}
+
+}  // namespace
+
+std::optional<std::string> push_tracking_reference(const ConfigSnapshot& config,
+                                                   const std::string& branch_ref) {
+  constexpr std::string_view kHeads = "refs/heads/";
+  if (!std::string_view(branch_ref).starts_with(kHeads)) return std::nullopt;
+  const std::string branch = branch_ref.substr(kHeads.size());
+
+  std::optional<std::string> remote = non_empty(config.get("branch." + branch + ".pushremote"));
+  if (!remote) remote = non_empty(config.get("remote.pushdefault"));
+  if (!remote) remote = non_empty(config.get("branch." + branch + ".remote"));
+  if (!remote) {
+    // The implicit "origin" counts only when it is configured with a URL.
+    if (!config.get("remote.origin.url") && !config.get("remote.origin.pushurl"))
+      return std::nullopt;
+    remote = "origin";
+  }
+
+  std::vector<std::string> push_specs = config.get_all("remote." + *remote + ".push");
+  if (!push_specs.empty()) {
+    std::optional<std::string> destination = apply_refspecs(push_specs, false, branch_ref);
+    if (!destination) return std::nullopt;
+    return tracking_for(config, *remote, *destination);
+  }
+  if (config_bool(config, "remote." + *remote + ".mirror"))
+    return tracking_for(config, *remote, branch_ref);
+
+  std::string mode = config.get("push.default").value_or("simple");
+  if (mode == "nothing") return std::nullopt;
+  if (mode == "matching" || mode == "current") return tracking_for(config, *remote, branch_ref);
+  if (mode == "upstream" || mode == "tracking") return upstream_of(config, branch);
+  // simple (also for an unknown value): the upstream, and only when a push by the same name
+  // lands on it.
+  std::optional<std::string> upstream = upstream_of(config, branch);
+  if (!upstream) return std::nullopt;
+  std::optional<std::string> current = tracking_for(config, *remote, branch_ref);
+  if (!current || *current != *upstream) return std::nullopt;
+  return current;
+}
+
+int abbreviation_length(const std::optional<std::string>& core_abbrev) {
+  constexpr int kDefault = 7;
+  if (!core_abbrev) return kDefault;
+  const std::string& value = *core_abbrev;
+  for (const char* no : {"false", "no", "off", ""})
+    if (strcasecmp(value.c_str(), no) == 0) return GIT_OID_HEXSZ;
+  int length = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (ec != std::errc() || end != value.data() + value.size()) return kDefault;
+  if (length < 4 || length > GIT_OID_HEXSZ) return kDefault;
+  return length;
+}
+
+Result<std::string> shortest_unique_id(git_repository* repo, const ObjectId& id, int min_length) {
+  git_odb* raw = nullptr;
+  RG_TRY_STATUS(check(git_repository_odb(&raw, repo)));
+  Ptr<git_odb> odb(raw);
+  const std::string hex = id.hex();
+  const git_oid oid = id.oid();
+  for (int length = min_length; length < GIT_OID_HEXSZ; ++length) {
+    git_oid found;
+    int rc = git_odb_exists_prefix(&found, odb.get(), &oid, static_cast<size_t>(length));
+    if (rc == GIT_EAMBIGUOUS) {
+      git_error_clear();
+      continue;
+    }
+    RG_TRY_STATUS(check(rc));
+    return hex.substr(0, static_cast<size_t>(length));
+  }
+  return hex;
+}
+
+}  // namespace rg::git
+
+namespace rg {
+namespace {
+
+Result<git::ObjectId> peeled_head(git_repository* repo) {
+  git_reference* raw = nullptr;
+  RG_TRY_STATUS(git::check(git_reference_lookup(&raw, repo, "HEAD")));
+  git::Ptr<git_reference> head(raw);
+  git_object* object = nullptr;
+  RG_TRY_STATUS(git::check(git_reference_peel(&object, head.get(), GIT_OBJECT_ANY)));
+  git::Ptr<git_object> peeled(object);
+  return git::ObjectId::from(*git_object_id(peeled.get()));
+}
+
+}  // namespace
+
+Result<InfoAssembler> add_head(InfoAssembler assembler, git_repository* repo) {
+  if (assembler.is_disabled(InfoFieldKind::Head)) return assembler;
+  auto id = peeled_head(repo).context("Failed to retrieve HEAD ID");
+  if (!id.ok()) return std::move(id).error();
+
+  HeadRefs head_refs;
+  git_reference* raw = nullptr;
+  RG_TRY_STATUS(git::check(git_reference_lookup(&raw, repo, "HEAD")));
+  git::Ptr<git_reference> head(raw);
+  auto config = git::ConfigSnapshot::of(repo);
+  if (git_reference_type(head.get()) == GIT_REFERENCE_SYMBOLIC) {
+    std::string target = git_reference_symbolic_target(head.get());
+    head_refs.refs.push_back(git::lossy_utf8(git::short_reference_name(target)));
+    if (config.ok()) {
+      if (auto tracking = git::push_tracking_reference(*config, target))
+        head_refs.refs.push_back(git::lossy_utf8(git::short_reference_name(*tracking)));
+    }
+  }
+  int length = git::abbreviation_length(config.ok() ? config->get("core.abbrev") : std::nullopt);
+  RG_TRY(head_refs.short_commit_id, git::shortest_unique_id(repo, *id, length));
+  assembler.append(HeadInfo{std::move(head_refs)});
+  return assembler;
+}
+
+}  // namespace rg
