@@ -1,0 +1,361 @@
+#include "walk/walker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "walk/glob.h"
+#include "walk/ignore_file.h"
+
+namespace cotal::walk {
+namespace {
+
+// Reads a small configuration or ignore file; only regular files, never blocking on a FIFO.
+std::optional<std::string> read_small_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out = dir;
+  if (out.back() != '/') out += '/';
+  out.append(name);
+  return out;
+}
+
+std::string trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string home_dir() {
+  const char* home = std::getenv("HOME");
+  return home ? home : "";
+}
+
+std::string config_home() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  std::string home = home_dir();
+  return home.empty() ? "" : home + "/.config";
+}
+
+// core.excludesFile from the user's Git configuration files, "~/" expanded.
+std::optional<std::string> configured_excludes_file() {
+  std::optional<std::string> found;
+  std::vector<std::string> files;
+  if (std::string xdg = config_home(); !xdg.empty()) files.push_back(xdg + "/git/config");
+  if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
+    files.push_back(global);
+  } else if (std::string home = home_dir(); !home.empty()) {
+    files.push_back(home + "/.gitconfig");
+  }
+  for (const std::string& file : files) {
+    auto text = read_small_file(file);
+    if (!text) continue;
+    std::istringstream in(*text);
+    std::string line;
+    bool in_core = false;
+    while (std::getline(in, line)) {
+      std::string t = trim(line);
+      if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+      if (t[0] == '[') {
+        std::string section = t.substr(1, t.find(']') == std::string::npos ? 0 : t.find(']') - 1);
+        std::transform(section.begin(), section.end(), section.begin(), ::tolower);
+        in_core = trim(section) == "core";
+        continue;
+      }
+      if (!in_core) continue;
+      size_t eq = t.find('=');
+      if (eq == std::string::npos) continue;
+      std::string key = trim(std::string_view(t).substr(0, eq));
+      std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+      if (key != "excludesfile") continue;
+      std::string value = trim(std::string_view(t).substr(eq + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+      if (value.rfind("~/", 0) == 0) value = home_dir() + value.substr(1);
+      found = value;  // later files win, as in Git
+    }
+  }
+  return found;
+}
+
+// The common Git folder of a work tree: ".git", or where a ".git" file points, following its
+// "commondir" for a linked work tree.
+std::optional<std::string> common_git_dir(const std::string& root) {
+  std::string dot_git = join(root, ".git");
+  struct stat st;
+  if (::lstat(dot_git.c_str(), &st) != 0) return std::nullopt;
+  std::string git_dir;
+  if (S_ISDIR(st.st_mode)) {
+    git_dir = dot_git;
+  } else {
+    auto text = read_small_file(dot_git);
+    if (!text || text->rfind("gitdir:", 0) != 0) return std::nullopt;
+    git_dir = trim(std::string_view(*text).substr(7));
+    if (git_dir.empty()) return std::nullopt;
+    if (git_dir[0] != '/') git_dir = join(root, git_dir);
+  }
+  if (auto common = read_small_file(join(git_dir, "commondir"))) {
+    std::string c = trim(*common);
+    if (!c.empty()) git_dir = c[0] == '/' ? c : join(git_dir, c);
+  }
+  return git_dir;
+}
+
+enum Kind { kCotal = 0, kIgnore = 1, kGit = 2, kKinds = 3 };
+constexpr const char* kFileNames[kKinds] = {".cotalgnore", ".ignore", ".gitignore"};
+
+// The ignore files of one walked folder, linked to those of its parent.
+struct DirNode {
+  std::shared_ptr<const DirNode> parent;
+  std::string rel;  // the folder below the root, "" for the root
+  IgnoreFile files[kKinds];
+};
+
+// An ignore file of a folder above the root: paths are matched with the prefix from there.
+struct AncestorFile {
+  std::string prefix;  // the root's path below that folder, ending with "/"
+  IgnoreFile file;
+};
+
+struct Override {
+  Glob glob;
+  bool dir_only;
+  bool anchored;
+};
+
+class Walk {
+ public:
+  explicit Walk(const WalkOptions& options) : options_(options) {
+    for (const std::string& raw : options.excludes) {
+      std::string p = raw;
+      Override o{Glob(), false, false};
+      if (!p.empty() && p.back() == '/') {
+        o.dir_only = true;
+        p.pop_back();
+      }
+      if (p.find('/') != std::string::npos) {
+        o.anchored = true;
+        if (p[0] == '/') p.erase(0, 1);
+      }
+      if (p.empty()) continue;
+      auto glob = Glob::compile(p, true);
+      if (!glob) continue;  // skipped without a word; the others still apply
+      o.glob = std::move(*glob);
+      overrides_.push_back(std::move(o));
+    }
+    load_repository_sources();
+  }
+
+  WalkOutcome run() {
+    auto root_node = std::make_shared<DirNode>();
+    load_dir_files(*root_node, options_.root);
+    queue_.push_back(std::move(root_node));
+    pending_ = 1;
+    size_t n = std::max<size_t>(1, options_.threads);
+    std::vector<std::vector<std::string>> found(n);
+    std::vector<std::thread> threads;
+    threads.reserve(n);
+    for (size_t i = 0; i < n; ++i) threads.emplace_back([this, &found, i] { work(found[i]); });
+    for (auto& t : threads) t.join();
+    WalkOutcome outcome;
+    for (auto& f : found)
+      outcome.files.insert(outcome.files.end(), std::make_move_iterator(f.begin()),
+                           std::make_move_iterator(f.end()));
+    return outcome;
+  }
+
+ private:
+  void load_repository_sources() {
+    if (auto git_dir = common_git_dir(options_.root)) {
+      if (auto text = read_small_file(join(*git_dir, "info/exclude")))
+        info_exclude_ = IgnoreFile::parse(*text);
+    }
+    std::optional<std::string> global = options_.global_excludes;
+    if (!global) global = configured_excludes_file();
+    if (!global) {
+      std::string xdg = config_home();
+      if (!xdg.empty()) global = xdg + "/git/ignore";
+    }
+    if (global) {
+      if (auto text = read_small_file(*global)) global_ = IgnoreFile::parse(*text);
+    }
+    // .ignore and .cotalgnore of the folders above the root still apply; .gitignore files
+    // there do not, as Git itself never reads them for this work tree.
+    char* resolved = ::realpath(options_.root.c_str(), nullptr);
+    if (resolved == nullptr) return;
+    std::string abs = resolved;
+    std::free(resolved);
+    std::string prefix;
+    while (abs.size() > 1) {
+      size_t slash = abs.rfind('/');
+      std::string name = abs.substr(slash + 1);
+      prefix = name + "/" + prefix;
+      abs = slash == 0 ? "/" : abs.substr(0, slash);
+      for (Kind kind : {kCotal, kIgnore}) {
+        if (auto text = read_small_file(join(abs, kFileNames[kind]))) {
+          IgnoreFile file = IgnoreFile::parse(*text);
+          if (!file.empty()) ancestors_[kind].push_back({prefix, std::move(file)});
+        }
+      }
+    }
+  }
+
+  static void load_dir_files(DirNode& node, const std::string& dir) {
+    for (int kind = 0; kind < kKinds; ++kind) {
+      if (auto text = read_small_file(join(dir, kFileNames[kind])))
+        node.files[kind] = IgnoreFile::parse(*text);
+    }
+  }
+
+  std::string walked_path(const std::string& rel) const { return join(options_.root, rel); }
+
+  bool excluded_by_override(const std::string& rel, std::string_view name, bool is_dir) const {
+    if (overrides_.empty()) return false;
+    std::string path = walked_path(rel);
+    std::string_view p = path;
+    if (p.rfind("./", 0) == 0) p.remove_prefix(2);
+    for (const Override& o : overrides_) {
+      if (o.dir_only && !is_dir) continue;
+      std::string_view subject = o.anchored ? p : name;
+      if (o.anchored && !subject.empty() && subject[0] == '/') subject.remove_prefix(1);
+      if (o.glob.matches(subject)) return true;
+    }
+    return false;
+  }
+
+  bool ignored(const DirNode& parent, const std::string& rel, std::string_view name,
+               bool is_dir) const {
+    for (int kind = 0; kind < kKinds; ++kind) {
+      // The deepest folder's file speaks first.
+      for (const DirNode* node = &parent; node != nullptr; node = node->parent.get()) {
+        const IgnoreFile& file = node->files[kind];
+        if (file.empty()) continue;
+        std::string_view below = std::string_view(rel).substr(node->rel.empty() ? 0 : node->rel.size() + 1);
+        Verdict v = file.match(below, name, is_dir);
+        if (v != Verdict::None) return v == Verdict::Ignore;
+      }
+      for (const AncestorFile& a : ancestors_[kind]) {
+        Verdict v = a.file.match(a.prefix + rel, name, is_dir);
+        if (v != Verdict::None) return v == Verdict::Ignore;
+      }
+    }
+    for (const IgnoreFile* file : {&info_exclude_, &global_}) {
+      Verdict v = file->match(rel, name, is_dir);
+      if (v != Verdict::None) return v == Verdict::Ignore;
+    }
+    return false;
+  }
+
+  void work(std::vector<std::string>& found) {
+    while (true) {
+      std::shared_ptr<const DirNode> node;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !queue_.empty() || pending_ == 0; });
+        if (queue_.empty()) return;
+        node = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      std::vector<std::shared_ptr<DirNode>> subdirs;
+      visit(node, found, subdirs);
+      {
+        std::lock_guard lock(mutex_);
+        pending_ += subdirs.size();
+        for (auto& d : subdirs) queue_.push_back(std::move(d));
+        --pending_;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  void visit(const std::shared_ptr<const DirNode>& node, std::vector<std::string>& found,
+             std::vector<std::shared_ptr<DirNode>>& subdirs) const {
+    std::string dir_path = walked_path(node->rel);
+    DIR* dir = ::opendir(dir_path.c_str());
+    if (dir == nullptr) return;  // an unreadable folder is passed over
+    int dir_fd = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool is_dir = false, is_file = false;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        is_dir = S_ISDIR(st.st_mode);
+        is_file = S_ISREG(st.st_mode);
+      } else {
+        is_dir = type == DT_DIR;
+        is_file = type == DT_REG;
+      }
+      if (!is_dir && !is_file) continue;  // links, FIFOs, devices, sockets
+      if (!options_.include_hidden && name[0] == '.') continue;
+      std::string rel = join(node->rel, name);
+      if (excluded_by_override(rel, name, is_dir)) continue;
+      if (ignored(*node, rel, name, is_dir)) continue;
+      if (is_file) {
+        found.push_back(walked_path(rel));
+      } else {
+        auto child = std::make_shared<DirNode>();
+        child->parent = node;
+        child->rel = std::move(rel);
+        load_dir_files(*child, walked_path(child->rel));
+        subdirs.push_back(std::move(child));
+      }
+    }
+    ::closedir(dir);
+  }
+
+  const WalkOptions& options_;
+  std::vector<Override> overrides_;
+  IgnoreFile info_exclude_, global_;
+  std::vector<AncestorFile> ancestors_[kKinds];
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::shared_ptr<const DirNode>> queue_;
+  size_t pending_ = 0;  // folders queued or being visited
+};
+
+}  // namespace
+
+size_t default_walk_threads() {
+  unsigned n = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(n == 0 ? 1 : n, 1, 12);
+}
+
+WalkOutcome walk_files(const WalkOptions& options) { return Walk(options).run(); }
+
+}  // namespace cotal::walk
