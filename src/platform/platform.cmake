@@ -1,0 +1,13 @@
+# repoglim_platform: console, environment and home directory, the buffered standard-output
+# writer, whole-file reads of user-named files, signal dispositions and the crash-report hook.
+add_library(repoglim_platform STATIC
+  platform/console.cpp
+  platform/crash_report.cpp
+  platform/environment.cpp
+  platform/fd_writer.cpp
+  platform/signals.cpp
+  platform/text_file.cpp
+)
+repoglim_defaults(repoglim_platform)
+target_compile_definitions(repoglim_platform PRIVATE REPOGLIM_VERSION="${PROJECT_VERSION}")
+target_link_libraries(repoglim_platform PUBLIC repoglim_util PkgConfig::FMT)

@@ -1,0 +1,37 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace rg {
+namespace {
+
+TEST(ReadWholeFile, ReadsEveryByte) {
+  test::TempDir dir;
+  std::string content(100000, 'a');
+  content += "\xff\n";
+  auto text = read_whole_file(dir.write("f", content));
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(*text, content);
+}
+
+TEST(ReadWholeFile, FailsWithTheOperatingSystemsMessage) {
+  test::TempDir dir;
+  struct Case {
+    std::filesystem::path path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {dir.path() / "missing", "No such file or directory (os error 2)"},
+      {dir.path(), "Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    auto text = read_whole_file(c.path);
+    ASSERT_FALSE(text.ok()) << c.path;
+    EXPECT_EQ(text.error().message(), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace rg
