@@ -30,17 +30,29 @@ std::vector<std::string> ConfigSnapshot::get_all(const std::string& key) const {
   return values;
 }
 
-std::vector<std::pair<std::string, std::string>> ConfigSnapshot::entries(const char* regex) const {
-  std::vector<std::pair<std::string, std::string>> out;
+std::vector<ConfigSnapshot::SubsectionEntry> ConfigSnapshot::subsection_entries(
+    std::string_view section, std::string_view key) const {
+  std::vector<SubsectionEntry> out;
+  // The full iterator, filtered here: the library's glob iterator leaks its regex match data
+  // on every entry that does not match (libgit2 1.5.1).
   git_config_iterator* raw = nullptr;
-  if (git_config_iterator_glob_new(&raw, config_.get(), regex) < 0) {
+  if (git_config_iterator_new(&raw, config_.get()) < 0) {
     git_error_clear();
     return out;
   }
   Ptr<git_config_iterator> it(raw);
   git_config_entry* entry = nullptr;
-  while (git_config_next(&entry, it.get()) == 0)
-    out.emplace_back(entry->name, entry->value != nullptr ? entry->value : "");
+  while (git_config_next(&entry, it.get()) == 0) {
+    // Section and key come lower-cased from the library; the subsection keeps its case.
+    std::string_view name = entry->name;
+    size_t first = name.find('.');
+    size_t last = name.rfind('.');
+    if (first == std::string_view::npos || last <= first + 1) continue;
+    if (name.substr(0, first) != section) continue;
+    if (!key.empty() && name.substr(last + 1) != key) continue;
+    out.push_back({std::string(name.substr(first + 1, last - first - 1)),
+                   entry->value != nullptr ? entry->value : ""});
+  }
   git_error_clear();
   return out;
 }

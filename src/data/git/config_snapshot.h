@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/git/git_lib.h"
@@ -21,9 +22,14 @@ class ConfigSnapshot {
   std::optional<std::string> get(const std::string& key) const;
   // Every value of a multi-valued key, in configuration order.
   std::vector<std::string> get_all(const std::string& key) const;
-  // Every entry whose (lower-cased section and key) name matches `regex`, in configuration
-  // order, as (name, value) pairs.
-  std::vector<std::pair<std::string, std::string>> entries(const char* regex) const;
+  // Every "<section>.<subsection>.<key>" entry with a non-empty subsection, in configuration
+  // order; `section` and `key` are lower case, an empty `key` takes every key.
+  struct SubsectionEntry {
+    std::string subsection;
+    std::string value;
+  };
+  std::vector<SubsectionEntry> subsection_entries(std::string_view section,
+                                                  std::string_view key = {}) const;
 
   git_config* raw() const { return config_.get(); }
 

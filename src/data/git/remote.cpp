@@ -9,20 +9,9 @@
 namespace rg::git {
 namespace {
 
-// "<section>.<subsection>.<key>" -> subsection (which may itself hold dots).
-std::string_view subsection_of(std::string_view name) {
-  size_t first = name.find('.');
-  size_t last = name.rfind('.');
-  if (first == std::string_view::npos || last == first) return {};
-  return name.substr(first + 1, last - first - 1);
-}
-
 std::optional<std::string> default_remote(const ConfigSnapshot& config) {
   std::set<std::string> names;
-  for (const auto& [name, value] : config.entries("^remote\\..+\\.[^.]+$")) {
-    std::string_view remote = subsection_of(name);
-    if (!remote.empty()) names.emplace(remote);
-  }
+  for (const auto& entry : config.subsection_entries("remote")) names.insert(entry.subsection);
   if (names.size() == 1) return *names.begin();
   if (names.count("origin") != 0) return std::string("origin");
   return std::nullopt;
@@ -32,10 +21,10 @@ std::optional<std::string> default_remote(const ConfigSnapshot& config) {
 std::string apply_instead_of(const ConfigSnapshot& config, const std::string& url) {
   std::string_view best_base;
   size_t best_length = 0;
-  auto rules = config.entries("^url\\..+\\.insteadof$");
-  for (const auto& [name, prefix] : rules) {
+  const auto rules = config.subsection_entries("url", "insteadof");
+  for (const auto& [base, prefix] : rules) {
     if (prefix.size() > best_length && std::string_view(url).starts_with(prefix)) {
-      best_base = subsection_of(name);
+      best_base = base;
       best_length = prefix.size();
     }
   }

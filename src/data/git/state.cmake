@@ -1,0 +1,19 @@
+# repoglim_repostate: HEAD, pending changes, size, the remote URL and project, tags (version and
+# unreleased), the fields read from other areas' results, and the title.
+add_library(repoglim_repostate STATIC
+  data/git/config_snapshot.cpp
+  data/git/reference_name.cpp
+  data/git/head.cpp
+  data/git/pending.cpp
+  data/git/remote.cpp
+  data/git/remote_url.cpp
+  data/git/size.cpp
+  data/git/tags.cpp
+  data/git/title.cpp
+  data/fields/language_fields.cpp
+  data/fields/manifest_fields.cpp
+)
+repoglim_defaults(repoglim_repostate)
+target_link_libraries(repoglim_repostate
+  PUBLIC repoglim_history repoglim_util repoglim_language PkgConfig::LIBGIT2
+)
