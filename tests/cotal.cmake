@@ -1,0 +1,7 @@
+# The line counter's unit tests; they reach its internal headers too.
+repoglim_add_tests(cotal_tests
+  SOURCES
+    cotal/language_type_test.cpp
+    cotal/syntax_test.cpp
+  LIBS cotal)
+target_include_directories(cotal_tests PRIVATE ${PROJECT_SOURCE_DIR}/cotal/src)
