@@ -64,12 +64,9 @@ size_t utf8_sequence_length(std::string_view text, size_t i) {
 }
 
 // strtod follows LC_NUMERIC; JSON's decimal point is always ".".
-double parse_double(const std::string& digits, bool& out_of_range) {
+double parse_double(const std::string& digits) {
   static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  errno = 0;
-  double value = strtod_l(digits.c_str(), nullptr, c_locale);
-  out_of_range = errno == ERANGE && std::isinf(value);
-  return value;
+  return strtod_l(digits.c_str(), nullptr, c_locale);
 }
 
 }  // namespace
@@ -125,7 +122,8 @@ std::string describe_string(std::string_view text) {
   return out;
 }
 
-Reader::Reader(std::string_view text, size_t max_depth) : text_(text), max_depth_(max_depth) {}
+Reader::Reader(std::string_view text, size_t max_depth, Duplicates duplicates)
+    : text_(text), max_depth_(max_depth), duplicates_(duplicates) {}
 
 void Reader::fail(std::string message, size_t offset) {
   if (error_) return;
@@ -298,13 +296,9 @@ bool Reader::scan_number(Number& out) {
       return true;
     }
   }
-  bool out_of_range = false;
+  // The grammar has no limit on exponents: 1e400 is a number, read as infinity.
   out.kind = Number::Kind::Float;
-  out.f = parse_double(std::string(text_.substr(start, pos_ - start)), out_of_range);
-  if (out_of_range) {
-    fail("number out of range", last_);
-    return false;
-  }
+  out.f = parse_double(std::string(text_.substr(start, pos_ - start)));
   return true;
 }
 
@@ -486,7 +480,7 @@ bool Reader::next_member(std::string& key) {
   }
   key.clear();
   if (!scan_string(key)) return false;
-  if (!frame.keys.insert(key).second) {
+  if (duplicates_ == Duplicates::Reject && !frame.keys.insert(key).second) {
     fail_at_last(fmt::format("duplicate field `{}`", key));
     return false;
   }

@@ -7,7 +7,8 @@
 // Guarantees, because the text may come from an untrusted file:
 // - Nesting deeper than the caller's limit is an error, never a deep recursion: nothing here
 //   recurses, and `skip_value` walks any unread value with a loop.
-// - A key repeated within one object is an error ("duplicate field `{}`").
+// - A key repeated within one object is an error ("duplicate field `{}`"), unless the caller
+//   allows repeats and checks the keys it reads itself.
 // - Strings must be valid UTF-8, without raw control characters; escapes are resolved, and a
 //   \u escape of a lone surrogate is an error.
 //
@@ -63,9 +64,13 @@ std::string describe_string(std::string_view text);
 
 class Reader {
  public:
+  // Whether a key repeated within one object is an error, or left to the caller (a format that
+  // only cares about the keys it reads).
+  enum class Duplicates : uint8_t { Reject, Allow };
+
   // `text` must outlive the reader. `max_depth` is the deepest nesting of arrays and objects
   // allowed (the outermost container is depth 1).
-  Reader(std::string_view text, size_t max_depth);
+  Reader(std::string_view text, size_t max_depth, Duplicates duplicates = Duplicates::Reject);
 
   // Skips white space and tells the type of the next value from its first byte, consuming
   // nothing of it. Fails at the end of the text or on a byte that cannot begin a value.
@@ -134,6 +139,7 @@ class Reader {
   size_t pos_ = 0;
   size_t last_ = 0;  // index of the last byte consumed
   size_t max_depth_;
+  Duplicates duplicates_;
   std::vector<Frame> frames_;
   std::optional<Error> error_;
 };

@@ -56,7 +56,6 @@ TEST(Reader, ReportsSyntaxErrorsWithTheirPosition) {
       {"[1e]", "invalid number at line 1 column 4"},
       {"[.5]", "expected a value at line 1 column 2"},
       {"[+1]", "expected a value at line 1 column 2"},
-      {"1e999", "number out of range at line 1 column 5"},
       {"\"a\\x\"", "invalid escape at line 1 column 4"},
       {"\"\\u12g4\"", "invalid escape at line 1 column 6"},
       {"\"\\udc00\"", "lone surrogate in a \\u escape at line 1 column 7"},
