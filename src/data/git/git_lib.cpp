@@ -59,3 +59,12 @@ Error object_not_found(const ObjectId& id) {
 }
 
 }  // namespace rg::git
+
+#if defined(__SANITIZE_ADDRESS__)
+// libgit2 1.5.1's PCRE-backed git_regexp_match leaks its match data whenever a key does not
+// match; git_config_foreach_match hits it on opening any repository with format version 1
+// (extensions). Not ours to free, so keep it out of leak reports of our builds. PCRE2 is built
+// without frame pointers, so the usual fast unwind stops inside it and only the module can be
+// named (which also covers other PCRE2 callers: keep in mind when hunting a regex leak).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpcre2-8.so\n"; }
+#endif
