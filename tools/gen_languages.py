@@ -230,13 +230,8 @@ def color_cpp(code_or_rgb):
     return f"TermColor::named({code_or_rgb})"
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
+def write_file(path, text):
+    # Always written, so that the outputs are newer than the inputs after every run.
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(text)
@@ -308,8 +303,8 @@ def main(argv):
         sys.stderr.write(f"gen_languages.py: {len(problems.items)} problem(s); nothing written\n")
         return 1
     enum, table = generate(rows, logos)
-    write_if_changed(enum_out, enum)
-    write_if_changed(table_out, table)
+    write_file(enum_out, enum)
+    write_file(table_out, table)
     return 0
 
 
