@@ -88,8 +88,8 @@ bool posix_class(std::string_view name, unsigned char c) {
 }
 
 bool known_posix_class(std::string_view name) {
-  for (std::string_view n : {"alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower",
-                             "print", "punct", "space", "upper", "xdigit"})
+  for (std::string_view n : {"alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower", "print",
+                             "punct", "space", "upper", "xdigit"})
     if (n == name) return true;
   return false;
 }
@@ -162,7 +162,8 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
           first = false;
           if (lo == '[' && j + 1 < p.size() && p[j + 1] == ':') {
             size_t end = p.find(":]", j + 2);
-            if (end != std::string::npos && known_posix_class(std::string_view(p).substr(j + 2, end - j - 2))) {
+            if (end != std::string::npos &&
+                known_posix_class(std::string_view(p).substr(j + 2, end - j - 2))) {
               std::string_view name = std::string_view(p).substr(j + 2, end - j - 2);
               for (int k = 0; k < 256; ++k)
                 if (posix_class(name, static_cast<unsigned char>(k))) t.members[k] = true;

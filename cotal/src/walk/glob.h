@@ -28,9 +28,9 @@ class Glob {
     enum class Kind : uint8_t { Char, Any, Star, DirStar, AllStar, Class };
     Token(Kind k, char ch = 0) : kind(k), c(ch) {}
     Kind kind;
-    char c = 0;                   // Char
-    bool negated = false;         // Class
-    std::vector<bool> members;    // Class: 256 entries
+    char c = 0;                 // Char
+    bool negated = false;       // Class
+    std::vector<bool> members;  // Class: 256 entries
   };
   // One token sequence per brace alternative.
   std::vector<std::vector<Token>> alternatives_;

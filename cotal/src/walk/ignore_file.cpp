@@ -25,7 +25,8 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
     if (pattern[0] == '!') {
       rule.negated = true;
       pattern.erase(0, 1);
-    } else if (pattern.size() >= 2 && pattern[0] == '\\' && (pattern[1] == '!' || pattern[1] == '#')) {
+    } else if (pattern.size() >= 2 && pattern[0] == '\\' &&
+               (pattern[1] == '!' || pattern[1] == '#')) {
       pattern.erase(0, 1);
     }
     if (!pattern.empty() && pattern.back() == '/') {

@@ -262,7 +262,8 @@ class Walk {
       for (const DirNode* node = &parent; node != nullptr; node = node->parent.get()) {
         const IgnoreFile& file = node->files[kind];
         if (file.empty()) continue;
-        std::string_view below = std::string_view(rel).substr(node->rel.empty() ? 0 : node->rel.size() + 1);
+        std::string_view below =
+            std::string_view(rel).substr(node->rel.empty() ? 0 : node->rel.size() + 1);
         Verdict v = file.match(below, name, is_dir);
         if (v != Verdict::None) return v == Verdict::Ignore;
       }

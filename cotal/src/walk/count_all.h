@@ -1,0 +1,42 @@
+// Counting a whole work tree: the walk, then every file of a chosen language counted on the
+// process-wide worker pool, recorded per language.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cotal/cotal.h"
+
+namespace cotal {
+
+// One counted file: its path as walked and its counts (inside `embedded_files`: the counts of
+// one embedded language of the file).
+struct FileCount {
+  std::string path;
+  LineCounts counts;
+};
+
+struct LanguageTally {
+  std::vector<FileCount> files;
+  // Zero as recorded; the statistics job sets the totals over `files`.
+  uint64_t blank_lines = 0;
+  uint64_t code_lines = 0;
+  uint64_t comment_lines = 0;
+  std::map<SourceLanguage, std::vector<FileCount>> embedded_files;
+  bool incomplete = false;  // a file of this language could not be opened or read
+};
+
+using LanguageTallies = std::map<SourceLanguage, LanguageTally>;
+
+struct CountAllOutcome {
+  LanguageTallies tallies;
+};
+
+// Walks `roots` (ignore files, hidden entries and `excludes` honoured) and counts every file of
+// a chosen language. Files that cannot be read mark their tally incomplete.
+CountAllOutcome count_all_files(const std::vector<std::string>& roots,
+                                const std::vector<std::string>& excludes,
+                                const CountOptions& options);
+
+}  // namespace cotal

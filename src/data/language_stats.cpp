@@ -1,0 +1,78 @@
+#include "data/language_stats.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <tbb/parallel_for_each.h>
+
+#include "cotal/cotal.h"
+#include "walk/count_all.h"
+
+namespace rg {
+namespace {
+
+using cotal::SourceLanguage;
+
+std::optional<Language> from_engine_language(SourceLanguage engine) {
+  for (Language language : values<Language>())
+    if (engine_language(language) == static_cast<uint16_t>(engine)) return language;
+  return std::nullopt;
+}
+
+// The lines that count for one language: code everywhere, prose where Markdown holds it, and
+// embedded code for the language of the file that embeds it. Blank lines never count.
+uint64_t counted_lines(SourceLanguage language, const cotal::LanguageTally& tally) {
+  uint64_t lines = tally.code_lines;
+  if (language == SourceLanguage::Markdown) lines += tally.comment_lines;
+  for (const auto& [child, files] : tally.embedded_files) {
+    for (const cotal::FileCount& file : files) {
+      cotal::LineCounts folded = file.counts.folded();
+      lines += folded.code_lines;
+      if (child == SourceLanguage::Markdown) lines += folded.comment_lines;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::optional<LanguageLines> collect_language_stats(LanguageStatsRequest request) {
+  std::vector<SourceLanguage> chosen;
+  for (Language language : values<Language>()) {
+    if (std::find(request.kinds.begin(), request.kinds.end(), kind(language)) !=
+        request.kinds.end())
+      chosen.push_back(static_cast<SourceLanguage>(engine_language(language)));
+  }
+  cotal::CountOptions options;
+  options.chosen_languages = std::move(chosen);
+  options.count_hidden = request.include_hidden;
+
+  cotal::LanguageTallies tallies =
+      cotal::count_all_files({request.path}, request.excluded, options).tallies;
+
+  std::vector<cotal::LanguageTally*> items;
+  for (auto& [language, tally] : tallies) items.push_back(&tally);
+  tbb::parallel_for_each(items.begin(), items.end(), [](cotal::LanguageTally* tally) {
+    for (const cotal::FileCount& file : tally->files) {
+      tally->blank_lines += file.counts.blank_lines;
+      tally->code_lines += file.counts.code_lines;
+      tally->comment_lines += file.counts.comment_lines;
+    }
+  });
+
+  std::unordered_map<Language, uint64_t> by_language;
+  for (const auto& [engine, tally] : tallies) {
+    uint64_t lines = counted_lines(engine, tally);
+    if (lines == 0) continue;
+    std::optional<Language> language = from_engine_language(engine);
+    if (!language) fault("a counted engine language has no language of the table");
+    by_language[*language] = lines;
+  }
+  if (by_language.empty()) return std::nullopt;
+  LanguageLines result(by_language.begin(), by_language.end());
+  std::stable_sort(result.begin(), result.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  return result;
+}
+
+}  // namespace rg
