@@ -2,4 +2,10 @@ repoglim_add_tests(state_tests
   SOURCES
     data/state/remote_url_test.cpp
     data/state/remote_test.cpp
+    data/state/head_test.cpp
+    data/state/pending_test.cpp
+    data/state/size_test.cpp
+    data/state/tags_test.cpp
+    data/state/title_test.cpp
+    data/state/other_fields_test.cpp
   LIBS repoglim_repostate)

@@ -1,0 +1,155 @@
+#include "data/git/head.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "data/git/config_snapshot.h"
+#include "state_repo.h"
+
+namespace rg {
+namespace {
+
+using test::StateRepo;
+
+InfoAssembler fresh() { return InfoAssembler({}, false, std::nullopt); }
+
+HeadRefs head_of(const StateRepo& repo) {
+  auto assembler = add_head(fresh(), repo.open().get());
+  EXPECT_TRUE(assembler.ok()) << (assembler.ok() ? "" : assembler.error().message());
+  if (!assembler.ok()) return {};
+  return std::get<HeadInfo>(assembler->fields().at(0)).head_refs;
+}
+
+// A repository cloned from one with branches "main" and "dev", checked out on "main".
+struct Cloned {
+  StateRepo source;
+  test::TempDir parent;
+  StateRepo clone = make();
+  StateRepo make() {
+    source.commit("a.txt", "a");
+    source.run({"branch", "dev"});
+    test::git(parent.path(), {"clone", "-q", source.path().string(), "clone"});
+    return StateRepo::at(parent.path() / "clone");
+  }
+};
+
+TEST(PushTrackingReference, FollowsGitsPushRules) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> setup;
+  };
+  const Case cases[] = {
+      {"upstream of the same name", {}},
+      {"no upstream", {{"checkout", "-q", "-b", "local"}}},
+      {"upstream of another name (simple)",
+       {{"checkout", "-q", "-b", "topic", "--track", "origin/dev"}}},
+      {"upstream of another name, push.default upstream",
+       {{"checkout", "-q", "-b", "topic", "--track", "origin/dev"},
+        {"config", "push.default", "upstream"}}},
+      {"push.default current without upstream",
+       {{"checkout", "-q", "-b", "local"}, {"config", "push.default", "current"}}},
+      {"push.default nothing", {{"config", "push.default", "nothing"}}},
+      {"pushRemote with its own refspec",
+       {{"remote", "add", "fork", "https://fork/r"},
+        {"config", "branch.main.pushRemote", "fork"},
+        {"config", "push.default", "current"}}},
+      {"remote.pushDefault",
+       {{"remote", "add", "fork", "https://fork/r"},
+        {"config", "remote.pushDefault", "fork"},
+        {"config", "push.default", "matching"}}},
+      {"push refspec", {{"config", "remote.origin.push", "refs/heads/main:refs/heads/published"}}},
+      {"push refspec that does not match",
+       {{"config", "remote.origin.push", "refs/heads/other:refs/heads/x"}}},
+      {"mirror remote", {{"config", "remote.origin.mirror", "true"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cloned repo;
+    for (const auto& command : c.setup) repo.clone.run(command);
+    std::string branch = repo.clone.run({"symbolic-ref", "HEAD"});
+    std::string expected = repo.clone.run({"for-each-ref", "--format=%(push)", branch});
+    auto handle = repo.clone.open();
+    auto config = git::ConfigSnapshot::of(handle.get());
+    ASSERT_TRUE(config.ok());
+    EXPECT_EQ(git::push_tracking_reference(*config, branch).value_or(""), expected);
+  }
+}
+
+TEST(AddHead, ListsTheBranchAndItsPushTrackingBranch) {
+  Cloned repo;
+  std::string short_id = repo.clone.run({"rev-parse", "--short", "HEAD"});
+  HeadRefs head = head_of(repo.clone);
+  EXPECT_EQ(head.short_commit_id, short_id);
+  EXPECT_EQ(head.refs, (std::vector<std::string>{"main", "origin/main"}));
+
+  repo.clone.run({"checkout", "-q", "-b", "feature/x"});
+  EXPECT_EQ(head_of(repo.clone).refs, std::vector<std::string>{"feature/x"});
+
+  repo.clone.run({"checkout", "-q", "--detach"});
+  head = head_of(repo.clone);
+  EXPECT_TRUE(head.refs.empty());
+  EXPECT_EQ(head.short_commit_id, short_id);
+}
+
+TEST(AddHead, ShortensTheIdAsCoreAbbrevAsks) {
+  StateRepo repo;
+  repo.commit("a.txt", "a");
+  const std::string full = repo.run({"rev-parse", "HEAD"});
+  const std::pair<const char*, size_t> cases[] = {
+      {nullptr, 7}, {"auto", 7}, {"4", 4}, {"12", 12}, {"no", 40}, {"false", 40}, {"99", 7},
+  };
+  for (const auto& [value, length] : cases) {
+    if (value) repo.run({"config", "core.abbrev", value});
+    EXPECT_EQ(head_of(repo).short_commit_id, full.substr(0, length)) << (value ? value : "unset");
+  }
+}
+
+TEST(AddHead, GrowsThePrefixUntilItIsUnique) {
+  StateRepo repo;
+  // Enough objects that dozens of pairs share their first four digits.
+  for (int i = 0; i < 3000; ++i) repo.write("blobs/" + std::to_string(i), std::to_string(i));
+  repo.run({"add", "blobs"});
+  repo.run({"commit", "-q", "-m", "many"});
+  repo.run({"config", "core.abbrev", "4"});
+  EXPECT_EQ(head_of(repo).short_commit_id, repo.run({"rev-parse", "--short", "HEAD"}));
+
+  std::map<std::string, std::vector<std::string>> by_prefix;
+  std::istringstream objects(repo.run({"rev-list", "--objects", "--all"}));
+  for (std::string line; std::getline(objects, line);)
+    by_prefix[line.substr(0, 4)].push_back(line.substr(0, 40));
+  auto handle = repo.open();
+  int ambiguous = 0;
+  for (const auto& [prefix, ids] : by_prefix) {
+    if (ids.size() < 2) continue;
+    for (const std::string& hex : ids) {
+      git_oid oid;
+      ASSERT_EQ(git_oid_fromstr(&oid, hex.c_str()), 0);
+      auto id = git::shortest_unique_id(handle.get(), git::ObjectId::from(oid), 4);
+      ASSERT_TRUE(id.ok());
+      EXPECT_GT(id->size(), 4u);
+      EXPECT_EQ(*id, repo.run({"rev-parse", "--short=4", hex})) << hex;
+    }
+    if (++ambiguous == 5) break;
+  }
+  EXPECT_EQ(ambiguous, 5);
+}
+
+TEST(AddHead, AnUnbornBranchHasNoHeadId) {
+  StateRepo repo;
+  auto assembler = add_head(fresh(), repo.open().get());
+  ASSERT_FALSE(assembler.ok());
+  ASSERT_EQ(assembler.error().chain().size(), 2u);
+  EXPECT_EQ(assembler.error().chain()[0], "Failed to retrieve HEAD ID");
+  EXPECT_EQ(assembler.error().chain()[1],
+            "the reference 'HEAD' cannot be peeled - Cannot resolve reference");
+
+  auto disabled =
+      add_head(InfoAssembler({InfoFieldKind::Head}, false, std::nullopt), repo.open().get());
+  ASSERT_TRUE(disabled.ok());
+  EXPECT_TRUE(disabled->fields().empty());
+}
+
+}  // namespace
+}  // namespace rg

@@ -1,0 +1,194 @@
+#include "data/git/pending.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "state_repo.h"
+#include "support/temp_dir.h"
+
+namespace rg {
+namespace {
+
+using test::StateRepo;
+namespace fs = std::filesystem;
+
+// Counts `git status --porcelain --no-renames` by the field's table: work-tree column only,
+// "??" added, D deleted, M and T modified; staged changes and intent-to-add (" A") nowhere.
+PendingInfo git_pending(const StateRepo& repo) {
+  PendingInfo counts;
+  std::istringstream lines(repo.run({"status", "--porcelain", "--no-renames"}));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 3) continue;
+    if (line.starts_with("??"))
+      ++counts.added;
+    else if (line[1] == 'D')
+      ++counts.deleted;
+    else if (line[1] == 'M' || line[1] == 'T')
+      ++counts.modified;
+  }
+  return counts;
+}
+
+PendingInfo pending_of(const StateRepo& repo) {
+  auto pending = git::count_pending(repo.open().get());
+  EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
+  return pending.ok() ? *pending : PendingInfo{};
+}
+
+std::string text(const PendingInfo& p) {
+  return std::to_string(p.added) + " added, " + std::to_string(p.deleted) + " deleted, " +
+         std::to_string(p.modified) + " modified";
+}
+
+// A repository with tracked files a.txt, b.txt, tool.sh and dir/c.txt, and a .gitignore for *.log.
+StateRepo tracked_repo() {
+  StateRepo repo;
+  repo.write("a.txt", "a\n");
+  repo.write("b.txt", "b\n");
+  repo.write("tool.sh", "echo\n");
+  repo.write("dir/c.txt", "c\n");
+  repo.write(".gitignore", "*.log\n");
+  repo.run({"add", "."});
+  repo.run({"commit", "-q", "-m", "init"});
+  return repo;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(const StateRepo&)> change;
+  PendingInfo expected;
+};
+
+TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
+  const Case cases[] = {
+      {"clean", [](const StateRepo&) {}, {0, 0, 0}},
+      {"untracked file", [](const StateRepo& r) { r.write("new.txt", "n"); }, {1, 0, 0}},
+      {"staged new file",
+       [](const StateRepo& r) {
+         r.write("new.txt", "n");
+         r.run({"add", "new.txt"});
+       },
+       {0, 0, 0}},
+      {"intent to add",
+       [](const StateRepo& r) {
+         r.write("new.txt", "n");
+         r.run({"add", "-N", "new.txt"});
+       },
+       {0, 0, 0}},
+      {"modified", [](const StateRepo& r) { r.write("a.txt", "changed\n"); }, {0, 0, 1}},
+      {"staged modification only",
+       [](const StateRepo& r) {
+         r.write("a.txt", "changed\n");
+         r.run({"add", "a.txt"});
+       },
+       {0, 0, 0}},
+      {"deleted", [](const StateRepo& r) { fs::remove(r.path() / "b.txt"); }, {0, 1, 0}},
+      {"executable bit",
+       [](const StateRepo& r) {
+         fs::permissions(r.path() / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
+       },
+       {0, 0, 1}},
+      {"file replaced by a symbolic link",
+       [](const StateRepo& r) {
+         fs::remove(r.path() / "a.txt");
+         fs::create_symlink("b.txt", r.path() / "a.txt");
+       },
+       {0, 0, 1}},
+      {"ignored file", [](const StateRepo& r) { r.write("debug.log", "x"); }, {0, 0, 0}},
+      {"new folder of three files",
+       [](const StateRepo& r) {
+         for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
+       },
+       {1, 0, 0}},
+      {"new folder, showUntrackedFiles all",
+       [](const StateRepo& r) {
+         for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
+         r.run({"config", "status.showUntrackedFiles", "all"});
+       },
+       {3, 0, 0}},
+      {"new folder, showUntrackedFiles no",
+       [](const StateRepo& r) {
+         for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
+         r.run({"config", "status.showUntrackedFiles", "no"});
+       },
+       {0, 0, 0}},
+      {"several changes at once",
+       [](const StateRepo& r) {
+         r.write("a.txt", "changed\n");
+         r.write("dir/c.txt", "changed\n");
+         fs::remove(r.path() / "b.txt");
+         r.write("x.txt", "x");
+         r.write("dir/y.txt", "y");
+       },
+       {2, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StateRepo repo = tracked_repo();
+    c.change(repo);
+    PendingInfo pending = pending_of(repo);
+    EXPECT_EQ(text(pending), text(c.expected));
+    EXPECT_EQ(text(pending), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, AFileReplacedByAFolderIsOneModification) {
+  // Git shows " D a.txt" and "?? a.txt/"; the field counts the type change once.
+  for (const char* mode : {"normal", "all", "no"}) {
+    SCOPED_TRACE(mode);
+    StateRepo repo = tracked_repo();
+    repo.run({"config", "status.showUntrackedFiles", mode});
+    fs::remove(repo.path() / "a.txt");
+    repo.write("a.txt/inner1", "1");
+    repo.write("a.txt/inner2", "2");
+    repo.write("other.txt", "o");  // still counted when untracked files are shown
+    PendingInfo expected{std::string(mode) == "no" ? 0u : 1u, 0, 1};
+    EXPECT_EQ(text(pending_of(repo)), text(expected));
+  }
+}
+
+TEST(CountPending, ReadsShowUntrackedFilesByteForByte) {
+  const std::pair<const char*, uint64_t> cases[] = {
+      {"all", 2}, {"normal", 1}, {"no", 0}, {"No", 1}, {"ALL", 1}, {"false", 1}, {"", 1},
+  };
+  for (const auto& [value, added] : cases) {
+    StateRepo repo = tracked_repo();
+    repo.write("new/1", "1");
+    repo.write("new/2", "2");
+    repo.run({"config", "status.showUntrackedFiles", value});
+    EXPECT_EQ(pending_of(repo).added, added) << "'" << value << "'";
+  }
+  EXPECT_EQ(git::untracked_mode(std::nullopt), git::UntrackedMode::Collapsed);
+}
+
+TEST(CountPending, NeverWritesTheIndex) {
+  StateRepo repo = tracked_repo();
+  // Same content, new timestamps: a refreshing status would rewrite the index.
+  fs::last_write_time(repo.path() / "a.txt",
+                      fs::last_write_time(repo.path() / "a.txt") + std::chrono::hours(1));
+  repo.write("b.txt", "changed\n");
+  const std::string before = test::read_file(repo.path() / ".git/index");
+  const auto written = fs::last_write_time(repo.path() / ".git/index");
+  EXPECT_EQ(text(pending_of(repo)), text({0, 0, 1}));
+  EXPECT_EQ(test::read_file(repo.path() / ".git/index"), before);
+  EXPECT_EQ(fs::last_write_time(repo.path() / ".git/index"), written);
+}
+
+TEST(AddPending, DisabledDoesNoWork) {
+  StateRepo repo = tracked_repo();
+  repo.write("new.txt", "n");
+  auto handle = repo.open();
+  auto enabled = add_pending(InfoAssembler({}, false, std::nullopt), handle.get());
+  ASSERT_TRUE(enabled.ok());
+  ASSERT_EQ(enabled->fields().size(), 1u);
+  EXPECT_EQ(std::get<PendingInfo>(enabled->fields()[0]).added, 1u);
+  auto disabled =
+      add_pending(InfoAssembler({InfoFieldKind::Pending}, false, std::nullopt), handle.get());
+  ASSERT_TRUE(disabled.ok());
+  EXPECT_TRUE(disabled->fields().empty());
+}
+
+}  // namespace
+}  // namespace rg

@@ -1,0 +1,85 @@
+#include "data/git/size.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "state_repo.h"
+
+namespace rg {
+namespace {
+
+using test::StateRepo;
+
+SizeInfo size_of(const StateRepo& repo) {
+  InfoAssembler assembler = add_size(InfoAssembler({}, false, std::nullopt), repo.open().get());
+  EXPECT_EQ(assembler.fields().size(), 1u);
+  return std::get<SizeInfo>(assembler.fields().at(0));
+}
+
+// The sizes and entry count `git ls-files --debug` reports for the index.
+SizeInfo git_size(const StateRepo& repo) {
+  SizeInfo size;
+  std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("size: ");
+    if (at != std::string::npos)
+      size.repo_size += std::stoull(line.substr(at + 6));
+    else if (!line.starts_with(" "))
+      ++size.file_count;
+  }
+  return size;
+}
+
+TEST(AddSize, SumsTheSizesTheIndexRecords) {
+  StateRepo repo;
+  repo.write("ten.txt", "0123456789");
+  repo.write("dir/twenty.txt", "01234567890123456789");
+  repo.run({"add", "."});
+  SizeInfo size = size_of(repo);
+  EXPECT_EQ(size.repo_size, 30u);
+  EXPECT_EQ(size.file_count, 2u);
+
+  // The work tree is not read: an unstaged change leaves the recorded sizes.
+  repo.write("ten.txt", "much longer than ten bytes");
+  size = size_of(repo);
+  EXPECT_EQ(size.repo_size, 30u);
+  EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
+}
+
+TEST(AddSize, CountsEveryStageOfAConflict) {
+  StateRepo repo;
+  repo.commit("f.txt", "base\n");
+  repo.run({"checkout", "-q", "-b", "side"});
+  repo.commit("f.txt", "side side\n");
+  repo.run({"checkout", "-q", "main"});
+  repo.commit("f.txt", "main\n");
+  test::RunSpec merge;
+  merge.argv = {"git", "merge", "-q", "side"};
+  merge.cwd = repo.path();
+  merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
+               {"GIT_CONFIG_NOSYSTEM", "1"},
+               {"GIT_COMMITTER_NAME", "A"},
+               {"GIT_COMMITTER_EMAIL", "a@b"}};
+  EXPECT_NE(test::run(merge).exit_code, 0);  // the conflict
+  SizeInfo size = size_of(repo);
+  EXPECT_EQ(size.file_count, 3u);
+  EXPECT_EQ(size.file_count, git_size(repo).file_count);
+  EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
+}
+
+TEST(AddSize, AMissingIndexIsEmpty) {
+  StateRepo repo;
+  repo.commit("a.txt", "abc");
+  std::filesystem::remove(repo.path() / ".git/index");
+  SizeInfo size = size_of(repo);
+  EXPECT_EQ(size.repo_size, 0u);
+  EXPECT_EQ(size.file_count, 0u);
+  EXPECT_TRUE(add_size(InfoAssembler({InfoFieldKind::Size}, false, std::nullopt), repo.open().get())
+                  .fields()
+                  .empty());
+}
+
+}  // namespace
+}  // namespace rg
