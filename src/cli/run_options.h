@@ -13,6 +13,10 @@
 
 namespace rg {
 
+struct Cli;
+struct Config;
+class Environment;
+
 // The input path and the INFO options, lent to the info assembly.
 struct InfoOptions {
   std::filesystem::path input = ".";
@@ -51,5 +55,20 @@ struct RenderOptions {
   NumberSeparator number_separator = NumberSeparator::Plain;
   std::optional<Language> ascii_language;
 };
+
+// The options of one run: the command line over the configuration file over the defaults.
+struct RunOptions {
+  InfoOptions info;
+  RenderOptions render;
+
+  // Consumes both sources: lists replace (never join), flags are or'ed. The file's
+  // `ignore-author` is compiled only when the command line gave none; its failure is
+  // "Invalid `ignore-author` in the config file" over the compiler's message. Reads COLORTERM
+  // (through `env`) only when the true-colour choice is auto.
+  static Result<RunOptions> merge(Cli cli, std::optional<Config> config, const Environment& env);
+};
+
+// always: true; never: false; auto: COLORTERM is exactly "truecolor" or "24bit".
+bool use_true_color(When when, const Environment& env);
 
 }  // namespace rg

@@ -1,0 +1,10 @@
+# repoglim_config: the configuration file (location, comment stripping, typed reading,
+# validation) and the merge of command line, file and defaults into the run's options.
+add_library(repoglim_config STATIC
+  cli/config.cpp
+  cli/config_file.cpp
+  cli/run_options.cpp
+)
+repoglim_defaults(repoglim_config)
+target_link_libraries(repoglim_config PUBLIC repoglim_language repoglim_platform repoglim_util
+                      strictjson)
