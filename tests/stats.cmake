@@ -1,0 +1,5 @@
+if(TARGET repoglim_stats)
+  repoglim_add_tests(stats_tests
+    SOURCES data/language_stats_test.cpp
+    LIBS repoglim_stats)
+endif()
