@@ -5,3 +5,11 @@ if(TARGET cotal)
   target_link_libraries(repoglim_stats PUBLIC repoglim_language repoglim_util
                         PRIVATE cotal_count_all PkgConfig::TBB)
 endif()
+
+# The benchmark driver of bench/stats; not part of the test run.
+option(REPOGLIM_BENCH "Build the benchmark drivers under bench/" OFF)
+if(REPOGLIM_BENCH AND TARGET repoglim_stats)
+  add_executable(stats_bench ${PROJECT_SOURCE_DIR}/bench/stats_bench.cpp)
+  repoglim_defaults(stats_bench)
+  target_link_libraries(stats_bench PRIVATE repoglim_stats)
+endif()
