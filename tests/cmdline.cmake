@@ -1,5 +1,5 @@
 # Tests of the command line: the parser module, the program's command model and help, the
 # completion scripts (run in the real shells where they are installed) and the listings.
 repoglim_add_tests(cmdline_tests
-  SOURCES cli/arg_parser_test.cpp cli/command_line_test.cpp
+  SOURCES cli/arg_parser_test.cpp cli/command_line_test.cpp cli/completion_test.cpp cli/listings_test.cpp
   LIBS repoglim_cmdline)
