@@ -1,0 +1,151 @@
+#include "data/assembly.h"
+
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "cli/run_options.h"
+#include "data/fields/history_fields.h"
+#include "data/fields/language_fields.h"
+#include "data/fields/manifest_fields.h"
+#include "data/git/head.h"
+#include "data/git/history.h"
+#include "data/git/pending.h"
+#include "data/git/remote.h"
+#include "data/git/repository.h"
+#include "data/git/size.h"
+#include "data/git/tags.h"
+#include "data/language_stats.h"
+#include "data/manifest/manifest_scan.h"
+
+namespace rg {
+namespace {
+
+// The statistics thread. Destroying it without join() detaches the thread, so an error path
+// returns at once and never ends the process by destroying a joinable thread.
+class StatsThread {
+ public:
+  using Job = std::function<std::optional<LanguageLines>(LanguageStatsRequest)>;
+
+  static Result<StatsThread> start(Job job, LanguageStatsRequest request) {
+    auto shared = std::make_shared<Shared>();
+    try {
+      // The thread owns its job, its request and a share of the result: nothing on the
+      // caller's stack, which may be gone before the thread ends.
+      std::thread thread([shared, job = std::move(job), request = std::move(request)]() mutable {
+        // An exception escaping a std::thread would terminate the process.
+        try {
+          shared->lines = job(std::move(request));
+          shared->completed = true;
+        } catch (...) {
+          shared->completed = false;
+        }
+      });
+      return StatsThread(std::move(thread), std::move(shared));
+    } catch (const std::system_error&) {
+      return Error("Failed to start the language statistics thread");
+    }
+  }
+
+  // Waits for the job. A job that did not complete is the error "BUG: panic in language
+  // statistics thread", with no cause.
+  Result<std::optional<LanguageLines>> join() {
+    thread_.join();
+    if (!shared_->completed) return Error("BUG: panic in language statistics thread");
+    return std::move(shared_->lines);
+  }
+
+  StatsThread(StatsThread&&) noexcept = default;
+  StatsThread& operator=(StatsThread&&) = delete;
+  ~StatsThread() {
+    if (thread_.joinable()) thread_.detach();
+  }
+
+ private:
+  struct Shared {
+    std::optional<LanguageLines> lines;
+    bool completed = false;  // written by the thread before it ends; read after the join
+  };
+  StatsThread(std::thread thread, std::shared_ptr<Shared> shared)
+      : thread_(std::move(thread)), shared_(std::move(shared)) {}
+  std::thread thread_;
+  std::shared_ptr<Shared> shared_;
+};
+
+// Every manifest of the top directory in listing order; the first one serves the run.
+Result<std::optional<PackageManifest>> first_manifest(const std::filesystem::path& work_dir) {
+  RG_TRY(DirectoryListing listing, list_directory_sorted(work_dir));
+  std::optional<PackageManifest> first;
+  while (std::optional<PackageManifest> manifest = next_manifest(listing)) {
+    if (!first) first = std::move(manifest);
+  }
+  return first;
+}
+
+Result<bool> is_shallow(git_repository* repo) {
+  int rc = git_repository_is_shallow(repo);
+  if (rc < 0) return git::last_error();
+  return rc == 1;
+}
+
+}  // namespace
+
+AssemblyServices default_services() {
+  return AssemblyServices{collect_language_stats, git::process_environment()};
+}
+
+Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& services) {
+  RG_TRY(git::OpenedRepository opened, git::open_repository(options.input));
+  git_repository* repo = opened.repo.get();
+
+  LanguageStatsRequest request{opened.work_dir.string(), options.exclude, options.language_types,
+                               options.include_hidden};
+  RG_TRY(StatsThread stats, StatsThread::start(services.language_stats, std::move(request)));
+
+  // Mailmap, walk and churn worker; the worker is joined inside before this returns.
+  RG_TRY(git::CommitSummary history, git::collect_history(repo, options));
+  RG_TRY(std::optional<PackageManifest> manifest, first_manifest(opened.work_dir));
+  RG_TRY(std::string url, git::find_repository_url(repo, options.hide_token, options.http_url));
+
+  RG_TRY(std::optional<LanguageLines> language_lines, stats.join());
+  std::optional<Language> dominant_language;
+  if (language_lines) dominant_language = language_lines->front().first;
+
+  // Found even when its two fields are disabled.
+  RG_TRY(std::optional<git::LatestTag> latest_tag, git::find_latest_tag(repo));
+
+  std::optional<Title> title;
+  if (!options.no_title) title = build_title(repo, services.environment);
+  InfoAssembler assembler(options.disabled_fields, options.no_title, std::move(title));
+
+  RG_TRY(assembler, add_project(std::move(assembler), url, manifest, repo));
+  assembler = add_description(std::move(assembler), manifest);
+  RG_TRY(assembler, add_head(std::move(assembler), repo));
+  RG_TRY(assembler, add_pending(std::move(assembler), repo));
+  assembler = add_version(std::move(assembler), latest_tag, manifest);
+  RG_TRY(assembler, add_unreleased(std::move(assembler), repo, latest_tag, history.parents));
+  assembler = add_created(std::move(assembler), history.first_commit_time);
+  assembler = add_languages(std::move(assembler), language_lines, options.number_of_languages);
+  assembler = add_dependencies(std::move(assembler), manifest);
+  assembler =
+      add_authors(std::move(assembler), history.author_counts, history.total_number_of_authors,
+                  options.number_of_authors, options.email);
+  assembler = add_last_change(std::move(assembler), history.last_change_time);
+  assembler = add_activity(std::move(assembler), history.commit_times, options.activity_months);
+  assembler = add_contributors(std::move(assembler), history.total_number_of_authors,
+                               options.number_of_authors);
+  assembler = add_url(std::move(assembler), url);
+  // The shallow check runs whether or not the commits field is enabled.
+  RG_TRY(bool shallow, is_shallow(repo));
+  assembler = add_commits(std::move(assembler), history.total_number_of_commits, shallow);
+  assembler = add_churn(std::move(assembler), history.file_changes, history.churn_pool_size,
+                        options.number_of_file_churns);
+  assembler = add_loc(std::move(assembler), language_lines);
+  assembler = add_size(std::move(assembler), repo);
+  // The License field joins here, last, once the licence matcher is part of the program.
+
+  return std::move(assembler).finish(dominant_language);
+}
+
+}  // namespace rg

@@ -1,0 +1,231 @@
+#include "data/assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <map>
+#include <stdexcept>
+
+#include "cli/run_options.h"
+#include "data/state/state_repo.h"
+#include "support/temp_dir.h"
+
+namespace rg {
+namespace {
+
+using test::StateRepo;
+namespace fs = std::filesystem;
+
+const Language kFirst = static_cast<Language>(3);
+const Language kSecond = static_cast<Language>(7);
+
+// Fixed answers: a statistics job that returns `lines`, and an environment whose PATH holds a
+// fake git (which leaves a mark when it runs).
+struct FakeServices {
+  test::TempDir bin;
+  fs::path mark = bin.path() / "git-ran";
+  AssemblyServices services(std::optional<LanguageLines> lines) {
+    fs::path script =
+        bin.write("git", "#!/bin/sh\ntouch '" + mark.string() + "'\necho 'git version 0.0.1'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    std::string path = bin.path().string();
+    AssemblyServices s;
+    s.language_stats = [lines](LanguageStatsRequest) { return lines; };
+    s.environment = [path](const char* name) -> std::optional<std::string> {
+      if (std::string_view(name) == "PATH") return path;
+      return std::nullopt;
+    };
+    return s;
+  }
+};
+
+InfoOptions options_for(const StateRepo& repo) {
+  InfoOptions options;
+  options.input = repo.path();
+  return options;
+}
+
+std::vector<InfoFieldKind> kinds_of(const Info& info) {
+  std::vector<InfoFieldKind> kinds;
+  for (const InfoFieldData& field : info.info_fields) kinds.push_back(field_kind(field));
+  return kinds;
+}
+
+template <class T>
+const T& field(const Info& info) {
+  for (const InfoFieldData& f : info.info_fields)
+    if (const T* value = std::get_if<T>(&f)) return *value;
+  throw std::logic_error("field missing");
+}
+
+StateRepo small_repo() {
+  StateRepo repo;
+  repo.run({"config", "user.name", "Ada Tester"});
+  repo.run({"config", "user.email", "ada@example.com"});
+  repo.commit("a.txt", "one\n", 1700000000);
+  repo.run({"tag", "v1.0"});
+  repo.commit("b.txt", "two\n", 1700086400);
+  repo.run({"remote", "add", "origin", "git@example.com:team/project.git"});
+  repo.write("untracked.txt", "u");
+  return repo;
+}
+
+TEST(AssembleInfo, AppendsEveryEnabledFieldInOrder) {
+  StateRepo repo = small_repo();
+  FakeServices fake;
+  auto info =
+      assemble_info(options_for(repo), fake.services(LanguageLines{{kFirst, 30}, {kSecond, 10}}));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+
+  using K = InfoFieldKind;
+  EXPECT_EQ(kinds_of(*info),
+            (std::vector<K>{K::Project, K::Description, K::Head, K::Pending, K::Version,
+                            K::Unreleased, K::Created, K::Languages, K::Dependencies, K::Authors,
+                            K::LastChange, K::Activity, K::Contributors, K::Url, K::Commits,
+                            K::Churn, K::LinesOfCode, K::Size}));
+  ASSERT_TRUE(info->title.has_value());
+  EXPECT_EQ(info->title->git_username, "Ada Tester");
+  EXPECT_EQ(info->title->git_version, "git version 0.0.1");
+  EXPECT_EQ(info->dominant_language, kFirst);
+
+  EXPECT_EQ(field<ProjectInfo>(*info).repo_name, "project");
+  EXPECT_EQ(field<HeadInfo>(*info).head_refs.short_commit_id,
+            repo.run({"rev-parse", "--short", "HEAD"}));
+  EXPECT_EQ(field<PendingInfo>(*info).added, 1u);
+  EXPECT_EQ(field<VersionInfo>(*info).version, "v1.0");
+  EXPECT_EQ(field<UnreleasedInfo>(*info).commits_since_tag, 1u);
+  EXPECT_EQ(field<CommitsInfo>(*info).number_of_commits, 2u);
+  EXPECT_FALSE(field<CommitsInfo>(*info).is_shallow);
+  EXPECT_EQ(field<UrlInfo>(*info).repo_url, "git@example.com:team/project.git");
+  EXPECT_EQ(field<LocInfo>(*info).lines_of_code, 40u);
+  EXPECT_EQ(field<LanguagesInfo>(*info).languages_with_percentage.at(0).percentage, 75.0);
+  EXPECT_EQ(field<SizeInfo>(*info).file_count, 2u);
+  EXPECT_EQ(field<CreatedInfo>(*info).creation_date.seconds, 1700000000);
+  EXPECT_EQ(field<LastChangeInfo>(*info).last_change.seconds, 1700086400);
+}
+
+TEST(AssembleInfo, WithoutStatisticsHasNoLanguageFields) {
+  StateRepo repo = small_repo();
+  FakeServices fake;
+  auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_FALSE(info->dominant_language.has_value());
+  for (InfoFieldKind kind : kinds_of(*info)) {
+    EXPECT_NE(kind, InfoFieldKind::Languages);
+    EXPECT_NE(kind, InfoFieldKind::LinesOfCode);
+  }
+}
+
+TEST(AssembleInfo, DisabledFieldsAndNoTitle) {
+  StateRepo repo = small_repo();
+  FakeServices fake;
+  InfoOptions options = options_for(repo);
+  for (size_t k = 0; k < 19; ++k) options.disabled_fields.push_back(static_cast<InfoFieldKind>(k));
+  options.disabled_fields.push_back(InfoFieldKind::Head);  // a repeat changes nothing
+  auto info = assemble_info(options, fake.services(LanguageLines{{kFirst, 1}}));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_TRUE(info->info_fields.empty());
+  ASSERT_TRUE(info->title.has_value());
+  EXPECT_EQ(info->dominant_language, kFirst);
+  EXPECT_TRUE(fs::exists(fake.mark));
+
+  // "size" before "head": both left out, the rest in order.
+  fs::remove(fake.mark);
+  options = options_for(repo);
+  options.disabled_fields = {InfoFieldKind::Size, InfoFieldKind::Head};
+  options.no_title = true;
+  info = assemble_info(options, fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_FALSE(info->title.has_value());
+  EXPECT_FALSE(fs::exists(fake.mark)) << "git ran without a title";
+  using K = InfoFieldKind;
+  EXPECT_EQ(kinds_of(*info),
+            (std::vector<K>{K::Project, K::Description, K::Pending, K::Version, K::Unreleased,
+                            K::Created, K::Dependencies, K::Authors, K::LastChange, K::Activity,
+                            K::Contributors, K::Url, K::Commits, K::Churn}));
+}
+
+TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
+  StateRepo repo = small_repo();
+  repo.write("package.json", R"({"name": "npm-name", "version": "2.0.0", "description": "npm"})");
+  repo.write("Cargo.toml",
+             "[package]\nname = \"cargo-name\"\nversion = \"3.0.0\"\ndescription = \"cargo\"\n");
+  FakeServices fake;
+  auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<DescriptionInfo>(*info).description, "cargo");
+  EXPECT_EQ(field<DependenciesInfo>(*info).manifest_type, "Cargo");
+  EXPECT_EQ(field<VersionInfo>(*info).version, "v1.0");  // the tag wins over the manifest
+}
+
+TEST(AssembleInfo, AStatisticsThreadThatThrowsIsABug) {
+  StateRepo repo = small_repo();
+  FakeServices fake;
+  AssemblyServices services = fake.services(std::nullopt);
+  services.language_stats = [](LanguageStatsRequest) -> std::optional<LanguageLines> {
+    throw std::runtime_error("boom");
+  };
+  auto info = assemble_info(options_for(repo), services);
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error().chain(),
+            std::vector<std::string>{"BUG: panic in language statistics thread"});
+}
+
+TEST(AssembleInfo, FailsWithoutWaitingForTheStatistics) {
+  StateRepo repo;  // HEAD names a branch without commits
+  FakeServices fake;
+  AssemblyServices services = fake.services(std::nullopt);
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  services.language_stats = [released](LanguageStatsRequest) -> std::optional<LanguageLines> {
+    released.wait();  // would dead-lock if the failing assembly joined this thread
+    return std::nullopt;
+  };
+  auto info = assemble_info(options_for(repo), services);
+  release->set_value();
+  ASSERT_FALSE(info.ok());
+  ASSERT_EQ(info.error().chain().size(), 2u);
+  EXPECT_EQ(info.error().chain()[0], "Failed to traverse Git commit history");
+}
+
+TEST(AssembleInfo, ReportsAnUnreadableRemote) {
+  StateRepo repo = small_repo();
+  repo.run({"remote", "set-url", "origin", "https://host:port/p"});
+  FakeServices fake;
+  auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error().chain(),
+            (std::vector<std::string>{"Failed to determine repository URL",
+                                      "invalid URL `https://host:port/p`: invalid port number"}));
+}
+
+TEST(AssembleInfo, FlagsAShallowClone) {
+  StateRepo source = small_repo();
+  test::TempDir parent;
+  test::git(parent.path(),
+            {"clone", "-q", "--depth", "1", "file://" + source.path().string(), "clone"});
+  StateRepo clone = StateRepo::at(parent.path() / "clone");
+  FakeServices fake;
+  auto info = assemble_info(options_for(clone), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_TRUE(field<CommitsInfo>(*info).is_shallow);
+  EXPECT_EQ(field<CommitsInfo>(*info).number_of_commits, 1u);
+  EXPECT_EQ(field<ProjectInfo>(*info).number_of_branches, 1u);
+}
+
+TEST(AssembleInfo, TheDefaultServicesCountTheWorkTreeAndRunGit) {
+  StateRepo repo = small_repo();
+  repo.commit("main.c", "int main(void) {\n  return 0;\n}\n", 1700172800);
+  auto info = assemble_info(options_for(repo));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  ASSERT_TRUE(info->dominant_language.has_value());
+  EXPECT_EQ(output_name(*info->dominant_language), "C");
+  EXPECT_EQ(field<LocInfo>(*info).lines_of_code, 3u);
+  std::string version = test::git(repo.path(), {"--version"});
+  std::erase(version, '\n');
+  EXPECT_EQ(info->title->git_version, version);
+}
+
+}  // namespace
+}  // namespace rg
