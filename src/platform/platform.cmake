@@ -4,6 +4,7 @@ add_library(repoglim_platform STATIC
   platform/console.cpp
   platform/crash_report.cpp
   platform/environment.cpp
+  platform/error_report.cpp
   platform/fd_writer.cpp
   platform/signals.cpp
   platform/text_file.cpp

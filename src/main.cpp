@@ -1,0 +1,90 @@
+// The program's entry: one run, in the order of its steps.
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "cli/cli.h"
+#include "cli/config.h"
+#include "cli/config_file.h"
+#include "cli/listings.h"
+#include "cli/run_options.h"
+#include "platform/console.h"
+#include "platform/crash_report.h"
+#include "platform/environment.h"
+#include "platform/error_report.h"
+#include "platform/fd_writer.h"
+#include "platform/signals.h"
+#include "util/result.h"
+
+namespace {
+
+void write_stderr(std::string_view text) {  // a failure to report is not reported
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Help, version or a usage error, printed as the parser made it; its exit status.
+int print_early_exit(const rg::EarlyExit& exit) {
+  if (exit.stream == rg::EarlyExit::Stream::Stdout) {
+    rg::FdWriter out(STDOUT_FILENO);
+    (void)out.write(exit.text);
+    (void)out.flush();
+  } else {
+    write_stderr(exit.text);
+  }
+  return exit.exit_status;
+}
+
+// Steps 7 to 9: the info, the printer, the printing. Wiring, once those areas land:
+//   RG_TRY(rg::Info info, rg::assemble_info(options.info));
+//   RG_TRY(rg::SummaryPrinter printer, rg::SummaryPrinter::create(std::move(info),
+//   options.render)); rg::FdWriter out(STDOUT_FILENO); RG_TRY_STATUS(printer.print(out)); return
+//   out.flush();
+// The explicit flush makes a summary lost on a full disk or a closed pipe a failed run; the
+// writer is released before the printer, and both before the options.
+rg::Status print_summary(const rg::RunOptions& options) {
+  (void)options;
+  return rg::Error("Printing the summary is not available in this build yet");
+}
+
+// Steps 2 to 10. The parse's early exits are no errors: their status is the result.
+rg::Result<int> run(int argc, char** argv, const rg::Environment& env) {
+  RG_TRY_STATUS(rg::enable_escape_sequences());
+
+  rg::ParseOutcome parsed =
+      rg::parse_command_line(argc, argv, isatty(STDOUT_FILENO) == 1, isatty(STDERR_FILENO) == 1);
+  if (const auto* early = std::get_if<rg::EarlyExit>(&parsed)) return print_early_exit(*early);
+  rg::Cli cli = std::get<rg::Cli>(std::move(parsed));
+
+  if (std::optional<rg::Listing> listing = rg::requested_listing(cli)) {
+    rg::FdWriter out(STDOUT_FILENO);
+    RG_TRY_STATUS(rg::write_listing(*listing, cli, out));
+    return 0;
+  }
+
+  RG_TRY(std::optional<rg::Config> config, rg::read_config(cli.other.config, env));
+  RG_TRY(rg::RunOptions options, rg::RunOptions::merge(std::move(cli), std::move(config), env));
+  RG_TRY_STATUS(print_summary(options));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const rg::ProcessEnvironment env;
+  rg::install_crash_reporter(env);
+  // A closed pipe must be a write error the run reports, not a silent kill.
+  rg::ignore_sigpipe();
+
+  rg::Result<int> status = run(argc, argv, env);
+  if (!status.ok()) {
+    write_stderr(rg::error_report(status.error()));
+    return 1;
+  }
+  return *status;
+}

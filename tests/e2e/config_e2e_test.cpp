@@ -1,0 +1,270 @@
+// The configuration file and the program entry, seen from outside: exit statuses and the
+// error text on standard error.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace rg::test {
+namespace {
+
+// The built binary in a fixed environment: no user files, no terminal settings. (The shared
+// run_repoglim is compiled into the support library, where REPOGLIM_BINARY is not defined.)
+RunResult run_binary(const std::vector<std::string>& args,
+                     const std::optional<std::filesystem::path>& cwd = std::nullopt,
+                     const std::map<std::string, std::optional<std::string>>& env = {}) {
+  static TempDir home;
+  RunSpec spec;
+  spec.argv = {REPOGLIM_BINARY};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.cwd = cwd;
+  spec.env = {{"HOME", home.path().string()},
+              {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+              {"USERPROFILE", std::nullopt},
+              {"COLORTERM", std::nullopt},
+              {"REPOGLIM_BACKTRACE", std::nullopt},
+              {"GIT_CONFIG_GLOBAL", (home.path() / "gitconfig").string()},
+              {"GIT_CONFIG_NOSYSTEM", "1"}};
+  for (const auto& [key, value] : env) spec.env[key] = value;
+  return run(spec);
+}
+
+std::string invalid_config(const std::filesystem::path& path, const std::string& cause) {
+  return "Error: Invalid config file `" + path.string() + "`\n\nCaused by:\n    " + cause + "\n";
+}
+
+// Runs in a folder of its own whose XDG_CONFIG_HOME holds the default configuration file.
+class ConfigFile : public testing::Test {
+ protected:
+  std::filesystem::path default_path() const { return dir_.path() / "repoglim/config.jsonc"; }
+
+  RunResult run_with(std::string_view content, const std::vector<std::string>& args = {}) {
+    dir_.write("repoglim/config.jsonc", content);
+    return run(args);
+  }
+
+  RunResult run(const std::vector<std::string>& args) {
+    return run_binary(args, dir_.path(), {{"XDG_CONFIG_HOME", dir_.path().string()}});
+  }
+
+  // The file was read and found sound: whatever ends the run, it is not the configuration.
+  static void expect_config_accepted(const RunResult& r, std::string_view content) {
+    EXPECT_EQ(r.err.find("config"), std::string::npos) << content << "\n" << r.err;
+    EXPECT_EQ(r.signal, 0);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ConfigFile, ReportsEachValidationRuleUnderTheFilesContext) {
+  struct Case {
+    const char* content;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {R"({"activity-months": 4})", "`activity-months` must be one of 3, 6, 12"},
+      {R"({"activity-months": 4, "text-colors": [20]})",
+       "`activity-months` must be one of 3, 6, 12"},
+      {R"({"color-resolution": 100})", "`color-resolution` must be one of 16, 32, 64, 128, 256"},
+      {R"({"ascii-colors": [16]})", "`ascii-colors` must be below 16"},
+      {R"({"text-colors": [16]})", "`text-colors` must be below 16"},
+      {R"({"text-colors": [1, 2, 3, 4, 5, 6, 7]})", "`text-colors` takes at most 6 colors"},
+      {R"({"language-types": []})", "`language-types` takes at least one type"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_with(c.content);
+    EXPECT_EQ(r.exit_code, 1) << c.content;
+    EXPECT_EQ(r.err, invalid_config(default_path(), c.cause)) << c.content;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ConfigFile, ReportsReaderErrorsAtTheirLineAndColumnInTheFileAsWritten) {
+  const std::string keys =
+      "one of `disabled-fields`, `no-title`, `number-of-authors`, `number-of-languages`, "
+      "`number-of-file-churns`, `churn-pool-size`, `activity-months`, `exclude`, "
+      "`ignore-author`, `no-merges`, `email`, `http-url`, `hide-token`, `include-hidden`, "
+      "`language-types`, `text-colors`, `iso-time`, `number-separator`, `no-bold`, "
+      "`ascii-input`, `ascii-colors`, `ascii-language`, `true-color`, `image`, "
+      "`image-protocol`, `color-resolution`, `no-color-palette`, `no-art`, `nerd-fonts`, "
+      "`output`";
+  struct Case {
+    std::string content;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"/* a block comment\n   over two lines */ {\n  \"Output\": \"json\"\n}",
+       "unknown field `Output`, expected " + keys + " at line 3 column 10"},
+      {"{\n  // the number\n  \"number-of-authors\": -1, # negative\n}",
+       "invalid value: integer `-1`, expected u64 at line 3 column 25"},
+      {"{\"output\": \"xml\"}",
+       "unknown variant `xml`, expected `json` or `yaml` at line 1 column 16"},
+      {"{\"no-title\": true,\n \"no-title\": false}",
+       "duplicate field `no-title` at line 2 column 11"},
+      {"{\"no-title\": null}", "invalid type: null, expected a boolean at line 1 column 17"},
+      {"\xef\xbb\xbf{}", "The config file must be a JSON object"},
+      {"[1, 2]", "The config file must be a JSON object"},
+      {"\f{}", "expected a value at line 1 column 1"},
+      {"{}\n{}", "trailing characters at line 2 column 1"},
+      {"{} /x", "invalid data"},
+      {"{\"no-title\": true", "unexpected end of text while reading an object at line 1 column 17"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_with(c.content);
+    EXPECT_EQ(r.exit_code, 1) << c.content;
+    EXPECT_EQ(r.err, invalid_config(default_path(), c.cause)) << c.content;
+  }
+}
+
+TEST_F(ConfigFile, EmptyOrCommentOnlyFilesCountAsNoFile) {
+  for (const char* content : {"", "\n  \t\n", "// nothing\n# here\n/* at\nall */"}) {
+    expect_config_accepted(run_with(content), content);
+  }
+  // Sound files: comments, trailing commas and comment markers inside strings.
+  for (const char* content : {"{ \"no-title\": true, // on\n \"exclude\": [\"a\", \"b\",],\n}",
+                              "{\"ascii-input\": \"// # /* not comments */\"}", "{}/"}) {
+    expect_config_accepted(run_with(content), content);
+  }
+}
+
+TEST_F(ConfigFile, AFileNamedWithConfigMustBeReadable) {
+  const std::filesystem::path missing = dir_.path() / "missing.jsonc";
+  RunResult r = run({"--config", missing.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: Failed to read the config file `" + missing.string() +
+                       "`\n\nCaused by:\n    No such file or directory (os error 2)\n");
+
+  std::filesystem::create_directories(default_path());
+  r = run({"--config", default_path().string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: Failed to read the config file `" + default_path().string() +
+                       "`\n\nCaused by:\n    Is a directory (os error 21)\n");
+
+  // The same directory at the default location is passed over silently.
+  expect_config_accepted(run({}), "a directory at the default location");
+}
+
+TEST_F(ConfigFile, ConfigOptionReplacesTheDefaultLocation) {
+  dir_.write("repoglim/config.jsonc", "{\"text-colors\": [99]}");
+  const std::filesystem::path other = dir_.write("other.json", "{\"activity-months\": 5}");
+  RunResult r = run({"--config", other.string()});
+  EXPECT_EQ(r.err, invalid_config(other, "`activity-months` must be one of 3, 6, 12"));
+}
+
+TEST_F(ConfigFile, ShortCutsNeverReadTheFile) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--languages"},
+                                             {"--package-managers"},
+                                             {"--generate", "bash"},
+                                             {"--help"},
+                                             {"--version"},
+                                             {"--languages", "--config", "/nonexistent"}}) {
+    RunResult r = run_with("{ broken", args);
+    EXPECT_EQ(r.exit_code, 0) << args.front();
+    EXPECT_EQ(r.err, "") << args.front();
+    EXPECT_NE(r.out, "") << args.front();
+  }
+}
+
+TEST_F(ConfigFile, ABadIgnoreAuthorIsTheMergesOwnError) {
+  const char* content = "{\"ignore-author\": \"[\"}";
+  RunResult r = run_with(content);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "Error: Invalid `ignore-author` in the config file\n\nCaused by:\n"
+            "    missing terminating ] for character class at offset 1\n");
+  // The command line's pattern wins, and the file's is never compiled.
+  expect_config_accepted(run_with(content, {"--ignore-author", "bot"}), content);
+}
+
+TEST_F(ConfigFile, AValidBadFileIsAnErrorEvenWhenTheOptionIsGiven) {
+  RunResult r = run_with("{\"activity-months\": 4}", {"--activity-months", "6"});
+  EXPECT_EQ(r.err, invalid_config(default_path(), "`activity-months` must be one of 3, 6, 12"));
+}
+
+TEST(ProgramEntry, UnknownOptionIsAUsageError) {
+  RunResult r = run_binary({"--no-such-option"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "");
+}
+
+TEST(ProgramEntry, AFailedFinalFlushEndsWithStatus1) {
+  // The language list fits in the 8192-byte buffer: only the explicit final flush can fail.
+  RunSpec spec;
+  spec.argv = {REPOGLIM_BINARY, "-l"};
+  spec.stdout_file = "/dev/full";
+  spec.env["XDG_CONFIG_HOME"] = "/nonexistent";
+  RunResult r = run(spec);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: No space left on device (os error 28)\n");
+}
+
+// Runs repoglim with standard output on a pipe whose reading end is already closed, SIGPIPE at
+// its default as a shell would leave it; returns the wait status and standard error.
+std::pair<int, std::string> run_into_closed_pipe(const std::vector<std::string>& args) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+  close(out[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> words = {REPOGLIM_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::string env_home = "XDG_CONFIG_HOME=/nonexistent";
+  char* envp[] = {env_home.data(), nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  close(err[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {status, text};
+}
+
+TEST(ProgramEntry, AClosedPipeIsAWriteErrorNotASignal) {
+  auto [status, err] = run_into_closed_pipe({"-l"});
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(err, "Error: Broken pipe (os error 32)\n");
+}
+
+TEST(ProgramEntry, ListingIntoHeadNeverDiesOfASignal) {
+  RunSpec spec;
+  spec.argv = {"bash", "-c", "\"$0\" -l | head -1; exit ${PIPESTATUS[0]}", REPOGLIM_BINARY};
+  spec.env["XDG_CONFIG_HOME"] = "/nonexistent";
+  RunResult r = run(spec);
+  // Whether head has gone by the time of the write is a race; either way no SIGPIPE (141).
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code;
+  EXPECT_EQ(r.out, "ABAP\n");
+}
+
+}  // namespace
+}  // namespace rg::test
