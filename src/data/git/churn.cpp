@@ -19,6 +19,9 @@ struct Channel {
   std::deque<ObjectId> queue;
   bool sender_alive = true;
   bool receiver_alive = true;
+  // Whether the receiver sleeps on `arrived`: a send wakes it only then, since a wake-up per
+  // id cost the walk more than its own work.
+  bool receiver_waiting = false;
 };
 }  // namespace detail
 
@@ -29,12 +32,14 @@ std::pair<CommitSender, CommitReceiver> make_commit_channel() {
 
 Status CommitSender::send(const ObjectId& id) {
   if (!ch_) return Error("sending on a closed channel");
+  bool wake;
   {
     std::lock_guard lock(ch_->mutex);
     if (!ch_->receiver_alive) return Error("sending on a closed channel");
     ch_->queue.push_back(id);
+    wake = ch_->receiver_waiting;
   }
-  ch_->arrived.notify_one();
+  if (wake) ch_->arrived.notify_one();
   return Ok{};
 }
 
@@ -58,7 +63,9 @@ CommitSender::~CommitSender() {
 std::optional<ObjectId> CommitReceiver::receive() {
   if (!ch_) return std::nullopt;
   std::unique_lock lock(ch_->mutex);
+  ch_->receiver_waiting = true;
   ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->receiver_waiting = false;
   if (ch_->queue.empty()) return std::nullopt;
   ObjectId id = ch_->queue.front();
   ch_->queue.pop_front();
@@ -129,107 +136,137 @@ Parents parents_of(std::string_view raw) {
   return out;
 }
 
-// A top-level tree: nullptr (the empty tree) for kEmptyTree, nullopt when it is absent or is
-// not a tree.
-Result<std::optional<Ptr<git_tree>>> lookup_top_tree(git_repository* repo, const ObjectId& id) {
-  if (id == kEmptyTree) return std::optional<Ptr<git_tree>>(Ptr<git_tree>());
-  git_tree* raw = nullptr;
+Error undecodable_tree() { return Error("A tree could not be decoded during traversal"); }
+
+// One entry of a raw tree: "<octal mode> <name>\0<20-byte id>". Views point into the tree data.
+struct Entry {
+  uint32_t mode = 0;
+  std::string_view name;
+  const unsigned char* id = nullptr;
+};
+
+// Reads a tree's entries in stored order straight from its raw data: no allocation per entry,
+// unlike the library's tree objects (which cost the churn about half of its time).
+struct TreeCursor {
+  Ptr<git_odb_object> object;  // owns `data`; null for the empty tree
+  std::string_view data;
+  size_t pos = 0;
+  Entry entry;
+  bool has = false;  // `entry` is valid
+
+  Status advance() {
+    if (pos >= data.size()) {
+      has = false;
+      return Ok{};
+    }
+    uint32_t mode = 0;
+    size_t digits = 0;
+    while (pos < data.size() && data[pos] >= '0' && data[pos] <= '7' && digits < 8) {
+      mode = mode * 8 + static_cast<uint32_t>(data[pos++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || pos >= data.size() || data[pos] != ' ') return undecodable_tree();
+    size_t name_start = ++pos;
+    size_t nul = data.find('\0', name_start);
+    if (nul == std::string_view::npos || nul == name_start || data.size() - nul - 1 < GIT_OID_RAWSZ)
+      return undecodable_tree();
+    entry.mode = mode;
+    entry.name = data.substr(name_start, nul - name_start);
+    entry.id = reinterpret_cast<const unsigned char*>(data.data() + nul + 1);
+    pos = nul + 1 + GIT_OID_RAWSZ;
+    has = true;
+    return Ok{};
+  }
+};
+
+enum class TreeRead { Found, Absent, NotATree };
+
+// Reads a tree's raw data (the empty tree needs no read); Absent and NotATree leave `out` empty.
+Result<TreeRead> read_tree(git_odb* odb, const ObjectId& id, TreeCursor& out) {
+  out = TreeCursor{};
+  if (id == kEmptyTree) return TreeRead::Found;
+  git_odb_object* raw = nullptr;
   git_oid oid = id.oid();
-  int rc = git_tree_lookup(&raw, repo, &oid);
-  if (rc == GIT_ENOTFOUND) return std::optional<Ptr<git_tree>>();
+  int rc = git_odb_read(&raw, odb, &oid);
+  if (rc == GIT_ENOTFOUND) return TreeRead::Absent;
   RG_TRY_STATUS(check(rc));
-  return std::optional<Ptr<git_tree>>(Ptr<git_tree>(raw));
+  Ptr<git_odb_object> object(raw);
+  if (git_odb_object_type(raw) != GIT_OBJECT_TREE) return TreeRead::NotATree;
+  out.data = raw_data(raw);
+  out.object = std::move(object);
+  RG_TRY_STATUS(out.advance());
+  return TreeRead::Found;
 }
 
 // A subtree met during the diff: absent or undecodable fails the whole diff.
-Result<Ptr<git_tree>> lookup_subtree(git_repository* repo, const git_oid& oid) {
-  git_tree* raw = nullptr;
-  int rc = git_tree_lookup(&raw, repo, &oid);
-  if (rc == GIT_ENOTFOUND) {
-    git_odb* odb = nullptr;
-    bool exists = false;
-    if (git_repository_odb(&odb, repo) == 0) {
-      exists = git_odb_exists(odb, &oid) != 0;
-      git_odb_free(odb);
-    }
-    if (!exists) return object_not_found(ObjectId::from(oid));
-    return Error("A tree could not be decoded during traversal");
-  }
-  if (rc < 0) {
-    const git_error* e = git_error_last();
-    if (e != nullptr && (e->klass == GIT_ERROR_TREE || e->klass == GIT_ERROR_OBJECT))
-      return Error("A tree could not be decoded during traversal");
-    return last_error();
-  }
-  return Ptr<git_tree>(raw);
+Result<TreeCursor> read_subtree(git_odb* odb, const unsigned char* raw_id) {
+  ObjectId id;
+  std::memcpy(id.bytes.data(), raw_id, GIT_OID_RAWSZ);
+  TreeCursor cursor;
+  RG_TRY(TreeRead read, read_tree(odb, id, cursor));
+  if (read == TreeRead::Absent) return object_not_found(id);
+  if (read == TreeRead::NotATree) return undecodable_tree();
+  return cursor;
 }
 
 // Git's tree order: a tree's name sorts as though it ended with "/".
-int compare_entries(const git_tree_entry* a, const git_tree_entry* b) {
-  const char* na = git_tree_entry_name(a);
-  const char* nb = git_tree_entry_name(b);
-  size_t la = std::strlen(na), lb = std::strlen(nb);
-  size_t n = la < lb ? la : lb;
-  int r = std::memcmp(na, nb, n);
+int compare_entries(const Entry& a, const Entry& b) {
+  size_t n = std::min(a.name.size(), b.name.size());
+  int r = std::memcmp(a.name.data(), b.name.data(), n);
   if (r != 0) return r;
-  auto next_char = [](const char* name, size_t len, size_t at, const git_tree_entry* e) -> int {
-    if (at < len) return static_cast<unsigned char>(name[at]);
-    return is_tree(git_tree_entry_filemode_raw(e)) ? '/' : 0;
+  auto next_char = [n](const Entry& e) -> int {
+    if (n < e.name.size()) return static_cast<unsigned char>(e.name[n]);
+    return is_tree(e.mode) ? '/' : 0;
   };
-  return next_char(na, la, n, a) - next_char(nb, lb, n, b);
+  return next_char(a) - next_char(b);
 }
 
-// Collects the paths of regular files added or modified from `old_root` (null: empty) to
-// `new_root`, descending only into subtrees whose ids differ. Iterative, so a hostile nesting
-// depth cannot exhaust the stack.
-Status changed_files(git_repository* repo, Ptr<git_tree> old_root, Ptr<git_tree> new_root,
+// Collects the paths of regular files added or modified from `old_root` to `new_root`, walking
+// both sorted trees side by side and descending only into subtrees whose ids differ; blobs are
+// never read. Iterative, so a hostile nesting depth cannot exhaust the stack.
+Status changed_files(git_odb* odb, TreeCursor old_root, TreeCursor new_root,
                      std::vector<std::string>& out) {
   struct Frame {
-    Ptr<git_tree> old_tree;  // null: everything of new_tree is an addition
-    Ptr<git_tree> new_tree;  // null: everything of old_tree is a deletion (nothing to count)
-    size_t i = 0, j = 0;
+    TreeCursor old_tree;  // an exhausted cursor: everything of new_tree is an addition
+    TreeCursor new_tree;
     size_t prefix_len = 0;
   };
   std::string path;
   std::vector<Frame> stack;
-  stack.push_back(Frame{std::move(old_root), std::move(new_root), 0, 0, 0});
+  stack.push_back(Frame{std::move(old_root), std::move(new_root), 0});
 
   while (!stack.empty()) {
     Frame& f = stack.back();
-    size_t old_count = f.old_tree ? git_tree_entrycount(f.old_tree.get()) : 0;
-    size_t new_count = f.new_tree ? git_tree_entrycount(f.new_tree.get()) : 0;
-    if (f.j >= new_count) {  // what remains of the old side are deletions
+    if (!f.new_tree.has) {  // what remains of the old side are deletions
       stack.pop_back();
       continue;
     }
-    path.resize(f.prefix_len);
-    const git_tree_entry* n = git_tree_entry_byindex(f.new_tree.get(), f.j);
-    const git_tree_entry* o =
-        f.i < old_count ? git_tree_entry_byindex(f.old_tree.get(), f.i) : nullptr;
-    int order = o == nullptr ? 1 : compare_entries(o, n);
+    int order = f.old_tree.has ? compare_entries(f.old_tree.entry, f.new_tree.entry) : 1;
     if (order < 0) {  // deleted
-      ++f.i;
+      RG_TRY_STATUS(f.old_tree.advance());
       continue;
     }
-    ++f.j;
     bool same_name = order == 0;
-    if (same_name) ++f.i;
-    uint32_t new_mode = git_tree_entry_filemode_raw(n);
-    if (same_name && new_mode == git_tree_entry_filemode_raw(o) &&
-        git_oid_equal(git_tree_entry_id(o), git_tree_entry_id(n)))
+    Entry n = f.new_tree.entry;
+    Entry o = same_name ? f.old_tree.entry : Entry{};
+    RG_TRY_STATUS(f.new_tree.advance());
+    if (same_name) RG_TRY_STATUS(f.old_tree.advance());
+    if (same_name && n.mode == o.mode && std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
       continue;  // unchanged, subtree or not
-    path.append(git_tree_entry_name(n));
-    if (is_regular(new_mode)) {
+
+    path.resize(f.prefix_len);
+    path.append(n.name);
+    if (is_regular(n.mode)) {
       out.push_back(path);
-    } else if (is_tree(new_mode)) {
-      Ptr<git_tree> old_sub;
-      if (same_name && is_tree(git_tree_entry_filemode_raw(o))) {
-        RG_TRY(old_sub, lookup_subtree(repo, *git_tree_entry_id(o)));
+    } else if (is_tree(n.mode)) {
+      TreeCursor old_sub;
+      if (same_name && is_tree(o.mode)) {
+        RG_TRY(old_sub, read_subtree(odb, o.id));
       }
-      RG_TRY(Ptr<git_tree> new_sub, lookup_subtree(repo, *git_tree_entry_id(n)));
+      RG_TRY(TreeCursor new_sub, read_subtree(odb, n.id));
       path.push_back('/');
       size_t prefix = path.size();
-      stack.push_back(Frame{std::move(old_sub), std::move(new_sub), 0, 0, prefix});
+      stack.push_back(Frame{std::move(old_sub), std::move(new_sub), prefix});  // `f` dangles now
     }
   }
   return Ok{};
@@ -267,16 +304,17 @@ Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId
   }
   if (parents.merge) return true;
 
-  RG_TRY(std::optional<Ptr<git_tree>> old_tree, lookup_top_tree(repo, old_tree_id));
-  if (!old_tree) return false;
+  // An absent tree, or an object that is not one, leaves the commit unprocessed.
+  TreeCursor old_tree, new_tree;
+  RG_TRY(TreeRead old_read, read_tree(odb.get(), old_tree_id, old_tree));
+  if (old_read != TreeRead::Found) return false;
   std::optional<ObjectId> new_tree_id = tree_of(raw);
   if (!new_tree_id) return Error("object parsing failed");
-  RG_TRY(std::optional<Ptr<git_tree>> new_tree, lookup_top_tree(repo, *new_tree_id));
-  if (!new_tree) return false;
+  RG_TRY(TreeRead new_read, read_tree(odb.get(), *new_tree_id, new_tree));
+  if (new_read != TreeRead::Found) return false;
 
   std::vector<std::string> changed;
-  if (*new_tree)
-    RG_TRY_STATUS(changed_files(repo, std::move(*old_tree), std::move(*new_tree), changed));
+  RG_TRY_STATUS(changed_files(odb.get(), std::move(old_tree), std::move(new_tree), changed));
   for (std::string& path : changed) ++file_changes[std::move(path)];
   return true;
 }

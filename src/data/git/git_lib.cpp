@@ -20,6 +20,9 @@ Status set_up() {
   // default limit (4 KiB) would keep large trees out of the cache and read them twice.
   RG_TRY_STATUS(
       check(git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, size_t{64} << 20)));
+  // By default every object read is hashed again to check its id, which roughly doubles the
+  // cost of reading trees for the churn; a damaged object still fails to inflate or decode.
+  RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0)));
   return Ok{};
 }
 

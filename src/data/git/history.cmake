@@ -16,3 +16,11 @@ repoglim_defaults(repoglim_history)
 target_link_libraries(repoglim_history
   PUBLIC repoglim_util repoglim_language PkgConfig::LIBGIT2 Threads::Threads
 )
+
+# The benchmark driver of bench/history; not part of the test run.
+option(REPOGLIM_BENCH "Build the benchmark drivers under bench/" OFF)
+if(REPOGLIM_BENCH)
+  add_executable(history_bench ${PROJECT_SOURCE_DIR}/bench/history_bench.cpp)
+  repoglim_defaults(history_bench)
+  target_link_libraries(history_bench PRIVATE repoglim_history)
+endif()
