@@ -24,7 +24,12 @@ add_custom_command(
 
 add_library(cotal STATIC
   ${COTAL_GENERATED}/tables.cpp
+  ${COTAL_DIR}/src/language/counting.cpp
+  ${COTAL_DIR}/src/language/embedding.cpp
   ${COTAL_DIR}/src/language/language_type.cpp
+  ${COTAL_DIR}/src/language/line_counts.cpp
+  ${COTAL_DIR}/src/language/notebook.cpp
+  ${COTAL_DIR}/src/language/patterns.cpp
   ${COTAL_DIR}/src/language/syntax.cpp
   ${COTAL_DIR}/src/utils/ext.cpp
   ${COTAL_DIR}/src/utils/fault.cpp
@@ -35,4 +40,4 @@ repoglim_defaults(cotal)
 target_include_directories(cotal
   PUBLIC ${COTAL_DIR}/include ${COTAL_GENERATED}
   PRIVATE ${COTAL_DIR}/src)
-target_link_libraries(cotal PRIVATE PkgConfig::ICU)
+target_link_libraries(cotal PRIVATE PkgConfig::ICU PkgConfig::TBB strictjson)

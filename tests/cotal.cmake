@@ -1,7 +1,10 @@
 # The line counter's unit tests; they reach its internal headers too.
 repoglim_add_tests(cotal_tests
   SOURCES
+    cotal/counting_test.cpp
     cotal/language_type_test.cpp
+    cotal/notebook_test.cpp
+    cotal/patterns_test.cpp
     cotal/syntax_test.cpp
-  LIBS cotal)
+  LIBS cotal PkgConfig::PCRE2)
 target_include_directories(cotal_tests PRIVATE ${PROJECT_SOURCE_DIR}/cotal/src)

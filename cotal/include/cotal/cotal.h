@@ -45,4 +45,14 @@ std::optional<SourceLanguage> parse_lower_name(std::string_view name);
 // is ignored, the rest compared exactly.
 std::optional<SourceLanguage> for_mime_type(std::string_view mime_type);
 
+// Counts a text of a known language into blank, code and comment lines, with the code of other
+// languages found inside filed under `embedded`. A `Jupyter` text is read as a notebook (zero
+// counts when it is not one). May run parts of the work on the process-wide worker pool.
+LineCounts count_text(SourceLanguage language, std::string_view text, const CountOptions& options);
+
+// Counts a notebook cell by cell; none when the text is not a readable notebook. Each cell's
+// lines are filed only under its cell language in `embedded`; the notebook's own three counts
+// stay zero.
+std::optional<LineCounts> count_notebook(std::string_view text, const CountOptions& options);
+
 }  // namespace cotal

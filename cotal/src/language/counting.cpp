@@ -1,0 +1,317 @@
+#include "language/counting.h"
+
+#include <oneapi/tbb/parallel_invoke.h>
+
+#include <cstring>
+#include <memory>
+
+#include "language/embedding.h"
+#include "language/language_type.h"
+#include "language/patterns.h"
+#include "utils/unicode.h"
+
+namespace cotal {
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// Heads below this size are classified on the calling thread in the same pass: handing them
+// to another worker costs more than it saves.
+constexpr std::size_t kParallelHeadBytes = std::size_t{1} << 20;
+
+// Scratch buffers by call depth. Embedded blocks count on the same thread, and a thread that
+// waits in a fork-join runs other counts meanwhile, so each entry into count_text takes the
+// next buffer and gives it back on exit: one buffer per thread would be overwritten.
+class ScratchStack {
+ public:
+  std::string& acquire() {
+    if (depth_ == buffers_.size()) buffers_.push_back(std::make_unique<std::string>());
+    std::string& buffer = *buffers_[depth_++];
+    buffer.clear();
+    return buffer;
+  }
+  void release() { --depth_; }
+
+ private:
+  std::vector<std::unique_ptr<std::string>> buffers_;  // unique_ptr: buffers never move
+  std::size_t depth_ = 0;
+};
+
+class ScratchLease {
+ public:
+  ScratchLease() : stack_(thread_stack()), buffer_(stack_.acquire()) {}
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  ~ScratchLease() { stack_.release(); }
+  std::string& buffer() { return buffer_; }
+
+ private:
+  static ScratchStack& thread_stack() {
+    thread_local ScratchStack stack;
+    return stack;
+  }
+  ScratchStack& stack_;
+  std::string& buffer_;
+};
+
+bool is_space(char c) { return is_ascii_space(static_cast<unsigned char>(c)); }
+
+bool all_space(std::string_view text) {
+  for (char c : text) {
+    if (!is_space(c)) return false;
+  }
+  return true;
+}
+
+bool starts_with_any(std::string_view text, std::span<const std::string_view> prefixes) {
+  for (std::string_view p : prefixes) {
+    if (text.starts_with(p)) return true;
+  }
+  return false;
+}
+
+bool starts_at(std::string_view text, std::size_t pos, std::string_view delimiter) {
+  return delimiter.size() <= text.size() - pos &&
+         std::memcmp(text.data() + pos, delimiter.data(), delimiter.size()) == 0;
+}
+
+enum class LineKind { kBlank, kCode, kComment };
+
+void add_line(LineCounts& counts, LineKind kind) {
+  switch (kind) {
+    case LineKind::kBlank: ++counts.blank_lines; break;
+    case LineKind::kCode: ++counts.code_lines; break;
+    case LineKind::kComment: ++counts.comment_lines; break;
+  }
+}
+
+// The rule for a line without significant token that starts outside strings and comments.
+LineKind classify_plain(std::string_view line, const SyntaxRules& rules) {
+  const std::string_view t = rules.no_trim ? line : trim_ascii_whitespace(line);
+  if (all_space(t)) return LineKind::kBlank;
+  if (rules.literate) return LineKind::kComment;
+  if (starts_with_any(t, rules.line_comments)) return LineKind::kComment;
+  return LineKind::kCode;
+}
+
+// The end-of-line rule for a line that went through the byte scan (`t` untrimmed).
+LineKind classify_scanned(std::string_view line, bool started_in_comments,
+                          const LineScanner& scanner, bool doc_strings_as_comments) {
+  const SyntaxRules& rules = *scanner.rules;
+  if (rules.literate) return LineKind::kComment;
+  if (scanner.open_string) {
+    return doc_strings_as_comments && scanner.open_string_is_doc ? LineKind::kComment
+                                                                 : LineKind::kCode;
+  }
+  const std::string_view t = trim_ascii_whitespace(line);
+  if (started_in_comments || starts_with_any(t, rules.line_comments)) return LineKind::kComment;
+  for (const DelimiterPair& pair : rules.all_block_comments) {
+    if (t.starts_with(pair.start) && t.ends_with(pair.end)) return LineKind::kComment;
+  }
+  if (!scanner.comment_stack.empty()) {
+    for (const DelimiterPair& pair : rules.all_block_comments) {
+      if (pair.end == scanner.comment_stack.back() && t.starts_with(pair.start)) {
+        return LineKind::kComment;
+      }
+    }
+  }
+  return LineKind::kCode;
+}
+
+// The pair list entry whose start the text has at `pos`, if any.
+const DelimiterPair* pair_at(std::string_view text, std::size_t pos,
+                             std::span<const DelimiterPair> pairs) {
+  for (const DelimiterPair& pair : pairs) {
+    if (starts_at(text, pos, pair.start)) return &pair;
+  }
+  return nullptr;
+}
+
+bool is_nested_pair(const SyntaxRules& rules, const DelimiterPair& pair) {
+  for (const DelimiterPair& nested : rules.nested_comments) {
+    if (nested == pair) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void count_lines(LineScanner& scanner, std::string_view text, const CountOptions& options,
+                 int depth, std::string& scratch, LineCounts& counts) {
+  const SyntaxRules& rules = *scanner.rules;
+  const bool doc_as_comments = options.doc_strings_as_comments.value_or(false);
+  const std::size_t n = text.size();
+  // The byte scan stops where only white space is left up to the end of the text: found once
+  // here, or every scanned line would look to the end again.
+  std::size_t content_end = n;
+  while (content_end > 0 && is_space(text[content_end - 1])) --content_end;
+  EmbeddingScanner embedding(rules, text, options, depth, scratch);
+
+  std::size_t pos = 0;
+  while (pos < n) {
+    const std::size_t start = pos;
+    const void* lf = std::memchr(text.data() + start, '\n', n - start);
+    const std::size_t end =
+        lf == nullptr ? n
+                      : static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    const std::string_view line = text.substr(start, end - start);
+    pos = end;
+
+    bool started_in_comments;
+    if (!scanner.open_string && scanner.comment_stack.empty()) {
+      const std::string_view t = rules.no_trim ? line : trim_ascii_whitespace(line);
+      if (all_space(t)) {
+        ++counts.blank_lines;
+        continue;
+      }
+      if (!rules.significant_tokens.contains(t)) {
+        add_line(counts, classify_plain(line, rules));
+        continue;
+      }
+      started_in_comments = false;
+    } else {
+      started_in_comments =
+          !scanner.comment_stack.empty() || (doc_as_comments && scanner.open_string_is_doc);
+    }
+
+    if (embedding.active()) embedding.prepare_line(start, end);
+    std::optional<EmbeddedBlock> block;
+    std::size_t block_at = 0;
+    std::size_t skip = 0;
+    for (std::size_t p = start; p < end; ++p) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      if (p >= content_end) break;
+      if (scanner.open_string && starts_at(text, p, *scanner.open_string)) {
+        skip = scanner.open_string->size() - 1;
+        scanner.open_string.reset();
+        continue;
+      }
+      if (!scanner.open_string_is_verbatim && text[p] == '\\' &&
+          (starts_at(text, p, "\\\\") || pair_at(text, p + 1, rules.strings) != nullptr)) {
+        skip = 1;
+        continue;
+      }
+      if (!scanner.comment_stack.empty() && starts_at(text, p, scanner.comment_stack.back())) {
+        skip = scanner.comment_stack.back().size() - 1;
+        scanner.comment_stack.pop_back();
+        continue;
+      }
+      if (scanner.open_string) continue;
+      const bool outside_comments = scanner.comment_stack.empty();
+      if (outside_comments && embedding.active()) {
+        block = embedding.check(p, scanner.target_language);
+        if (block) {
+          block_at = p;
+          break;
+        }
+      }
+      if (outside_comments) {
+        const DelimiterPair* opened = pair_at(text, p, rules.doc_strings);
+        bool doc = opened != nullptr, verbatim = false;
+        if (!opened && (opened = pair_at(text, p, rules.verbatim_strings))) verbatim = true;
+        if (!opened) opened = pair_at(text, p, rules.strings);
+        if (opened) {
+          scanner.open_string = opened->end;
+          scanner.open_string_is_doc = doc;
+          scanner.open_string_is_verbatim = verbatim;
+          skip = opened->start.size() - 1;
+          continue;
+        }
+      }
+      const DelimiterPair* comment = pair_at(text, p, rules.block_comments);
+      if (!comment) comment = pair_at(text, p, rules.nested_comments);
+      if (comment) {
+        if (outside_comments || rules.comments_nest || is_nested_pair(rules, *comment)) {
+          scanner.comment_stack.push_back(comment->end);
+        }
+        skip = comment->start.size() - 1;
+        continue;
+      }
+      if (outside_comments && starts_with_any(text.substr(p), rules.line_comments)) break;
+    }
+
+    if (!block) {
+      add_line(counts, classify_scanned(line, started_in_comments, scanner, doc_as_comments));
+      continue;
+    }
+    // A doc-comment block may begin after code on the same line, or at the line break of a
+    // line that holds code: that code is still a line of its own.
+    if (block->doc_comment &&
+        !trim_ascii_whitespace(text.substr(start, block_at - start)).empty()) {
+      add_line(counts, classify_scanned(text.substr(start, block_at - start), started_in_comments,
+                                        scanner, doc_as_comments));
+    }
+    counts.code_lines += block->extra_code_lines;
+    counts.comment_lines += block->extra_comment_lines;
+    counts.embedded_entry(block->language).add(block->counts);
+    pos = block->resume;
+  }
+}
+
+PlainCounts classify_plain_lines(std::string_view lines, const SyntaxRules& rules) {
+  PlainCounts out;
+  for (std::size_t pos = 0; pos < lines.size();) {
+    const std::size_t lf = lines.find('\n', pos);
+    const std::size_t end = lf == npos ? lines.size() : lf + 1;
+    switch (classify_plain(lines.substr(pos, end - pos), rules)) {
+      case LineKind::kBlank: ++out.blank; break;
+      case LineKind::kCode: ++out.code; break;
+      case LineKind::kComment: ++out.comment; break;
+    }
+    pos = end;
+  }
+  return out;
+}
+
+std::optional<SourceLanguage> lingua_franca_target(std::string_view text) {
+  const auto name = patterns::match_target_declaration(text);
+  if (!name) return std::nullopt;
+  const std::string_view target = text.substr(name->offset, name->length);
+  if (target == "CCpp") return SourceLanguage::C;
+  return parse_name(unicode::to_valid_utf8(target));
+}
+
+LineCounts count_text_at(SourceLanguage language, std::string_view text,
+                         const CountOptions& options, int depth) {
+  if (language == SourceLanguage::Jupyter) {
+    return count_notebook_at(text, options, depth).value_or(LineCounts{});
+  }
+  ScratchLease scratch;
+  LineScanner scanner(language);
+  if (language == SourceLanguage::LinguaFranca)
+    scanner.target_language = lingua_franca_target(text);
+
+  LineCounts counts;
+  const auto first_token = scanner.rules->significant_tokens.find_first(text);
+  const std::size_t head_end =
+      first_token ? text.rfind('\n', *first_token) : std::string_view::npos;
+  if (head_end == npos) {
+    count_lines(scanner, text, options, depth, scratch.buffer(), counts);
+    return counts;
+  }
+  // The lines before the first significant token hold no string, comment or embedded code.
+  const std::string_view head = text.substr(0, head_end + 1);
+  const std::string_view tail = text.substr(head_end + 1);
+  PlainCounts plain;
+  if (head.size() >= kParallelHeadBytes) {
+    tbb::parallel_invoke(
+        [&] { count_lines(scanner, tail, options, depth, scratch.buffer(), counts); },
+        [&] { plain = classify_plain_lines(head, *scanner.rules); });
+  } else {
+    plain = classify_plain_lines(head, *scanner.rules);
+    count_lines(scanner, tail, options, depth, scratch.buffer(), counts);
+  }
+  counts.blank_lines += plain.blank;
+  counts.code_lines += plain.code;
+  counts.comment_lines += plain.comment;
+  return counts;
+}
+
+LineCounts count_text(SourceLanguage language, std::string_view text, const CountOptions& options) {
+  return count_text_at(language, text, options, 0);
+}
+
+}  // namespace cotal

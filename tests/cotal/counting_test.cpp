@@ -1,0 +1,245 @@
+#include "language/counting.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "cotal/cotal.h"
+#include "counts_text.h"
+#include "language/embedding.h"
+
+namespace cotal {
+namespace {
+
+using L = SourceLanguage;
+using test::counts;
+using test::show;
+
+struct TextCase {
+  const char* what;
+  L language;
+  std::string_view text;
+  LineCounts expected;
+};
+
+void expect_counts(const TextCase& c, const CountOptions& options = {}) {
+  EXPECT_EQ(show(count_text(c.language, c.text, options)), show(c.expected)) << c.what;
+}
+
+TEST(CountText, LinesStringsAndComments) {
+  const TextCase cases[] = {
+      {"empty text", L::C, "", counts(0, 0, 0)},
+      {"one line without line feed", L::C, "int x;", counts(0, 1, 0)},
+      {"two line feeds", L::C, "\n\n", counts(2, 0, 0)},
+      {"trailing white space", L::C, "x\n   \n  ", counts(2, 1, 0)},
+      {"line comment", L::C, "// c\nx;\n", counts(0, 1, 1)},
+      {"comment opening and closing on its line", L::C, "/* c */\n", counts(0, 0, 1)},
+      {"code before a comment", L::C, "x = 1; /* c */\n", counts(0, 1, 0)},
+      {"code after a comment", L::C, "/* c */ x = 1;\n", counts(0, 1, 0)},
+      {"blank line inside a comment", L::C, "/*\n\n*/\n", counts(0, 0, 3)},
+      {"comment that ends mid-line", L::C, "/* a\nb */ x;\n", counts(0, 0, 2)},
+      {"C comments do not nest", L::C, "/* a /* b */ c\nx */\ny\n", counts(0, 3, 0)},
+      {"Rust comments nest", L::Rust, "/* a /* b */ c\nx */\ny\n", counts(0, 1, 2)},
+      {"D nests /+ only", L::D, "/+ a /+ b +/ c\nx +/\ny\n", counts(0, 1, 2)},
+      {"D /* does not nest", L::D, "/* a /* b */ c\nx */\n", counts(0, 2, 0)},
+      {"string across lines, blank one included", L::C, "\"abc\n\ndef\"\n// x\n", counts(0, 3, 1)},
+      {"escaped quote keeps the string open", L::C, "s = \"a\\\";\n// c\n", counts(0, 2, 0)},
+      {"two backslashes do not escape", L::C, "s = \"a\\\\\";\n// c\n", counts(0, 1, 1)},
+      {"verbatim string ignores backslashes", L::CSharp, "s = @\"a\\\";\n// c\n", counts(0, 1, 1)},
+      {"after a verbatim string a backslash escapes nothing", L::CSharp, "s = @\"a\"; \\\"\n// c\n",
+       counts(0, 2, 0)},
+      {"line comment inside a string", L::C, "\"// not\" + x;\n", counts(0, 1, 0)},
+      {"Rust raw string tried before the plain one", L::Rust, "r##\"a\"# \\\"##\n// c\n",
+       counts(0, 1, 1)},
+      {"Python doc string is code", L::Python, "\"\"\"doc\nmore\n\"\"\"\nx = 1\n", counts(0, 4, 0)},
+      {"Smalltalk double quotes are comments", L::Smalltalk, "\"c\"\nx := 'a'.\n", counts(0, 1, 1)},
+      {"Org comment needs its space", L::Org, "#+TITLE: x\n# comment\n", counts(0, 1, 1)},
+      {"Fortran column one comment", L::FortranLegacy, "C comment\n  C indented\n",
+       counts(0, 1, 1)},
+      {"Fortran scanned line is trimmed at its end", L::FortranLegacy, "      CALL X('a')\n",
+       counts(0, 0, 1)},
+      {"Fortran plain CALL line", L::FortranLegacy, "      CALL X\n   \n", counts(1, 1, 0)},
+      {"literate Markdown", L::Markdown, "# Title\n\ntext\n", counts(1, 0, 2)},
+      {"literate Text", L::Text, "a\n b\n", counts(0, 0, 2)},
+      {"empty row language", L::Json, "{\n  \"a\": 1\n}\n", counts(0, 3, 0)},
+      {"Jupyter text that is no notebook", L::Jupyter, "not json", counts(0, 0, 0)},
+  };
+  for (const TextCase& c : cases) expect_counts(c);
+}
+
+TEST(CountText, DocStringsAsComments) {
+  CountOptions options;
+  options.doc_strings_as_comments = true;
+  const TextCase cases[] = {
+      {"doc string lines", L::Python, "\"\"\"doc\nmore\n\"\"\"\nx = 1\n", counts(0, 1, 3)},
+      {"plain strings stay code", L::Python, "'''a'''\n\"b\n\"\n", counts(0, 3, 0)},
+  };
+  for (const TextCase& c : cases) expect_counts(c, options);
+}
+
+TEST(CountText, EmbeddedBlocks) {
+  const TextCase cases[] = {
+      {"script block", L::Html, "<script>\nlet a = 1;\n</script>\n",
+       counts(0, 2, 0, {{L::JavaScript, counts(0, 1, 0)}})},
+      {"script of a known type", L::Html, "<script type=\"text/x-python\">\nx = 1\n</script>\n",
+       counts(0, 2, 0, {{L::Python, counts(0, 1, 0)}})},
+      {"script of an unknown type", L::Html, "<script type=\"module\">\nx\n</script>\n",
+       counts(0, 2, 0, {{L::JavaScript, counts(0, 1, 0)}})},
+      {"script without end tag", L::Html, "<script>\nx\n", counts(0, 2, 0)},
+      {"script with only white space", L::Html, "<script>\n \n</script>\n", counts(1, 2, 0)},
+      {"style of lang less", L::Vue, "<style lang=\"less\">\na {}\n</style>\n",
+       counts(0, 2, 0, {{L::Less, counts(0, 1, 0)}})},
+      {"style of lang scss is Css", L::Vue, "<style lang=\"scss\">\na {}\n</style>\n",
+       counts(0, 2, 0, {{L::Css, counts(0, 1, 0)}})},
+      {"template needs another token in Html", L::Html, "<template>\n<p>\n</template>\n",
+       counts(0, 3, 0)},
+      {"template with an attribute", L::Html, "<template class=\"a\">\n<p>\n</template>\n",
+       counts(0, 2, 0, {{L::Html, counts(0, 1, 0)}})},
+      {"code right after the start tag keeps its first byte", L::Html, "<script>// c\n</script>\n",
+       counts(0, 2, 0, {{L::JavaScript, counts(0, 0, 1)}})},
+      {"closed fence", L::Markdown, "```rust\nfn a() {}\nfn b() {}\n```\n",
+       counts(0, 0, 2, {{L::Rust, counts(0, 2, 0)}})},
+      {"unclosed fence", L::Markdown, "```rust\nfn a() {}\n\nfn b() {}\n",
+       counts(0, 0, 1, {{L::Rust, counts(1, 2, 0)}})},
+      {"fence of an unknown language", L::Markdown, "```nolang\nx\n```\n", counts(0, 0, 3)},
+      {"bare fence", L::Markdown, "```\nx\n```\n", counts(0, 0, 3)},
+      {"empty fence", L::Markdown, "```c\n```\n", counts(0, 0, 2, {{L::C, counts(0, 0, 0)}})},
+      {"info string pieces", L::Markdown, "```x,python\ny = 1\n```\n",
+       counts(0, 0, 2, {{L::Python, counts(0, 1, 0)}})},
+      {"Unreal Markdown is not literate", L::UnrealDeveloperMarkdown,
+       "```rust\nfn a() {}\n```\ntext\n", counts(0, 1, 2, {{L::Rust, counts(0, 1, 0)}})},
+      {"Djot has no fenced blocks", L::Djot, "```rust\nx\n```\n", counts(0, 0, 3)},
+      {"Lingua Franca target code", L::LinguaFranca,
+       "target Cpp;\nreaction() {=\n  // c\n  x++;\n=}\n",
+       counts(0, 2, 0, {{L::Cpp, counts(0, 1, 1)}})},
+      {"target code right after the opener keeps its first byte", L::LinguaFranca,
+       "target Cpp;\n{=// c\n=}\n", counts(0, 2, 0, {{L::Cpp, counts(0, 0, 1)}})},
+      {"target declared after the block", L::LinguaFranca, "{=\nx;\n=}\ntarget C {\n",
+       counts(0, 2, 0, {{L::C, counts(0, 1, 0)}})},
+      {"no target", L::LinguaFranca, "{=\nx\n=}\n",
+       counts(0, 1, 0, {{L::LinguaFranca, counts(0, 1, 0)}})},
+      {"Rust doc comments", L::Rust, "/// a\n/// b\nfn f() {}\n",
+       counts(0, 1, 0, {{L::Markdown, counts(0, 0, 2)}})},
+      {"blank line inside a doc block", L::Rust, "/// a\n\n/// b\nfn f() {}\n",
+       counts(0, 1, 0, {{L::Markdown, counts(0, 0, 2)}})},
+      {"a //! line ends a /// block", L::Rust, "/// a\n\n//! b\n/// c\nfn f() {}\n",
+       counts(1, 1, 0, {{L::Markdown, counts(0, 0, 3)}})},
+      {"blank line after a doc block", L::Rust, "/// a\n\nfn f() {}\n",
+       counts(1, 1, 0, {{L::Markdown, counts(0, 0, 1)}})},
+      {"code line with a string before a doc block", L::Rust, "let s = \"x\";\n/// d\nfn f() {}\n",
+       counts(0, 2, 0, {{L::Markdown, counts(0, 0, 1)}})},
+      {"doc block after code on its line", L::Rust, "f(\"x\"); /// d\nfn g() {}\n",
+       counts(0, 2, 0, {{L::Markdown, counts(0, 0, 1)}})},
+      {"line closing a comment before a doc block", L::Rust, "/* a\nb */\n/// d\nfn f() {}\n",
+       counts(0, 1, 2, {{L::Markdown, counts(0, 0, 1)}})},
+  };
+  for (const TextCase& c : cases) expect_counts(c);
+}
+
+TEST(CountText, NestedDocBlocksKeepTheirOwnScratch) {
+  // The doc block's Markdown holds Rust whose own doc block is collected while the outer
+  // block's bytes are still being counted.
+  const std::string_view text = "/// ```rust\n/// /// inner\n/// fn f() {}\n/// ```\nfn g() {}\n";
+  const LineCounts inner_rust = counts(0, 1, 0, {{L::Markdown, counts(0, 0, 1)}});
+  EXPECT_EQ(show(count_text(L::Rust, text, {})),
+            show(counts(0, 1, 0, {{L::Markdown, counts(0, 0, 2, {{L::Rust, inner_rust}})}})));
+}
+
+// How deep the chain of single embedded entries goes, and the innermost counts.
+std::pair<int, LineCounts> innermost(LineCounts c) {
+  int depth = 0;
+  while (c.embedded.size() == 1) {
+    LineCounts next = c.embedded[0].second;
+    c = std::move(next);
+    ++depth;
+  }
+  return {depth, c};
+}
+
+TEST(CountText, EmbeddingDepthIsCapped) {
+  std::string openers;
+  for (int i = 0; i < 1000; ++i) openers += "{=";
+  // Target code without a target is Lingua Franca again, and an unclosed block runs to the end.
+  const auto [depth, last] = innermost(count_text(L::LinguaFranca, openers, {}));
+  EXPECT_EQ(depth, kMaxEmbeddingDepth);
+  EXPECT_EQ(show(last), show(counts(0, 1, 0)));
+
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "{=\n";
+  const auto [line_depth, line_last] = innermost(count_text(L::LinguaFranca, lines, {}));
+  EXPECT_EQ(line_depth, kMaxEmbeddingDepth);
+  EXPECT_EQ(show(line_last), show(counts(0, 1000 - kMaxEmbeddingDepth, 0)));
+}
+
+TEST(CountText, SplitBeforeTheFirstTokenChangesNoCount) {
+  std::mt19937 rng(5);
+  const char* pieces[] = {"x", " ",  "\n",       "\n",        "//",        "/*",  "*/", "\"", "'",
+                          "#", "\\", "<script>", "</script>", "```rust\n", "///", "{=", "=}", "\t"};
+  for (L language :
+       {L::C, L::Rust, L::Python, L::Html, L::Markdown, L::LinguaFranca, L::FortranLegacy}) {
+    for (int round = 0; round < 500; ++round) {
+      std::string text;
+      const int n = static_cast<int>(rng() % 30);
+      for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
+      LineScanner scanner(language);
+      if (language == L::LinguaFranca) scanner.target_language = lingua_franca_target(text);
+      std::string scratch;
+      LineCounts whole;
+      count_lines(scanner, text, {}, 0, scratch, whole);
+      ASSERT_EQ(show(count_text(language, text, {})), show(whole)) << text;
+    }
+  }
+  // A head large enough to be classified on another worker.
+  std::string large;
+  for (int i = 0; i < 300000; ++i) large += i % 3 == 0 ? "\n" : "int x;  // no token\n";
+  large += "\"s\"\n/* c */\n";
+  EXPECT_EQ(show(count_text(L::Cpp, large, {})), show(counts(100000, 200001, 1)));
+}
+
+TEST(CountText, LinguaFrancaTarget) {
+  const std::pair<std::string_view, std::optional<L>> cases[] = {
+      {"target Cpp;", L::Cpp},
+      {"target C {", L::C},
+      {"main reactor {}\ntarget Python\n", L::Python},
+      {"target cpp;", std::nullopt},
+      {"target CCpp;", L::C},
+      {"target TypeScript x", std::nullopt},
+      {"retarget Cpp;\ntarget Rust;", L::Rust},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, target] : cases) EXPECT_EQ(lingua_franca_target(text), target) << text;
+}
+
+TEST(StripFirstAndLastLine, KeepsTheCodeLines) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\n  code\n  more\n  ", "  code\n  more\n"},
+      {"\r\ncode\r\n", "code\r"},
+      {"x = 1\n  ", "x = 1\n"},
+      {"  ", "  "},
+      {"", ""},
+      {"\n", "\n"},
+      {"\r\n\r\n", "\r"},
+      {"\r\n ", ""},
+  };
+  for (const auto& [text, stripped] : cases) {
+    EXPECT_EQ(strip_first_and_last_line(text), stripped) << text;
+  }
+}
+
+TEST(LineCounts, AddMergesEmbeddedEntriesToAnyDepth) {
+  LineCounts a = counts(1, 2, 3, {{L::Css, counts(0, 1, 0)}});
+  const LineCounts b = counts(
+      1, 1, 1, {{L::C, counts(0, 1, 0)}, {L::Css, counts(0, 0, 1, {{L::Html, counts(0, 4, 0)}})}});
+  a.add(b);
+  EXPECT_EQ(show(a), show(counts(2, 3, 4,
+                                 {{L::C, counts(0, 1, 0)},
+                                  {L::Css, counts(0, 1, 1, {{L::Html, counts(0, 4, 0)}})}})));
+  EXPECT_EQ(show(a.folded()), show(counts(2, 9, 5)));
+  a.embedded_entry(L::Abap).code_lines = 7;
+  EXPECT_EQ(a.embedded.front().first, L::Abap);
+  EXPECT_EQ(a.find_embedded(L::Zsh), nullptr);
+}
+
+}  // namespace
+}  // namespace cotal
