@@ -406,7 +406,8 @@ bool Reader::begin_container(bool is_object) {
     fail(fmt::format("nesting deeper than {} levels", max_depth_), pos_);
     return false;
   }
-  frames_.push_back(Frame{is_object, true, {}});
+  frames_.push_back(Frame{is_object, true});
+  if (is_object) object_keys_.emplace_back();
   last_ = pos_++;
   return true;
 }
@@ -458,6 +459,7 @@ bool Reader::next_member(std::string& key) {
   if (text_[pos_] == '}') {
     last_ = pos_++;
     frames_.pop_back();
+    object_keys_.pop_back();
     return false;
   }
   if (frame.first) {
@@ -480,7 +482,7 @@ bool Reader::next_member(std::string& key) {
   }
   key.clear();
   if (!scan_string(key)) return false;
-  if (duplicates_ == Duplicates::Reject && !frame.keys.insert(key).second) {
+  if (duplicates_ == Duplicates::Reject && !object_keys_.back().insert(key).second) {
     fail_at_last(fmt::format("duplicate field `{}`", key));
     return false;
   }
@@ -514,6 +516,7 @@ bool Reader::end_object() {
   }
   last_ = pos_++;
   frames_.pop_back();
+  object_keys_.pop_back();
   return true;
 }
 

@@ -122,8 +122,7 @@ class Reader {
  private:
   struct Frame {
     bool is_object = false;
-    bool first = true;
-    std::unordered_set<std::string> keys;  // objects only: the keys met so far
+    bool first = true;  // no element or member read yet
   };
 
   void fail(std::string message, size_t offset);
@@ -141,6 +140,9 @@ class Reader {
   size_t max_depth_;
   Duplicates duplicates_;
   std::vector<Frame> frames_;
+  // The keys met so far, one set per open object (innermost last); arrays carry none, so a
+  // deep array nesting costs two bytes a level.
+  std::vector<std::unordered_set<std::string>> object_keys_;
   std::optional<Error> error_;
 };
 

@@ -79,6 +79,11 @@ TEST(Reader, KeysOfDifferentObjectsNeverClash) {
   EXPECT_EQ(check("{\"a\": {\"a\": 1}, \"b\": {\"a\": 2}}"), "ok");
 }
 
+TEST(Reader, LeavesRepeatedKeysToACallerThatAllowsThem) {
+  Reader reader("{\"a\": 1, \"a\": {\"b\": 2, \"b\": 3}}", 8, Reader::Duplicates::Allow);
+  EXPECT_TRUE(reader.skip_value() && reader.finish());
+}
+
 TEST(Reader, EnforcesTheNestingLimit) {
   auto nested = [](size_t depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);
@@ -120,6 +125,7 @@ TEST(Reader, ClassifiesNumbers) {
       {"2.5", Number::Kind::Float, "floating point `2.5`"},
       {"0.1", Number::Kind::Float, "floating point `0.1`"},
       {"1e-400", Number::Kind::Float, "floating point `0.0`"},
+      {"1e400", Number::Kind::Float, "floating point `inf`"},
   };
   for (const Case& c : cases) {
     Reader reader(c.text, 128);
