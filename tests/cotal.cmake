@@ -2,6 +2,7 @@
 repoglim_add_tests(cotal_tests
   SOURCES
     cotal/counting_test.cpp
+    cotal/file_count_test.cpp
     cotal/language_type_test.cpp
     cotal/notebook_test.cpp
     cotal/patterns_test.cpp

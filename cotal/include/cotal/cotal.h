@@ -50,6 +50,13 @@ std::optional<SourceLanguage> for_mime_type(std::string_view mime_type);
 // counts when it is not one). May run parts of the work on the process-wide worker pool.
 LineCounts count_text(SourceLanguage language, std::string_view text, const CountOptions& options);
 
+// Reads a file whole and counts it as `language` (a notebook for `Jupyter`, zero counts when it
+// is not one). A UTF-8 byte-order mark is dropped and a UTF-16 one turns the rest into UTF-8,
+// ill-formed units becoming U+FFFD; without a mark the bytes are counted as they are. None when
+// the path is not a regular file or cannot be opened or read.
+std::optional<LineCounts> count_file(const std::filesystem::path& path, SourceLanguage language,
+                                     const CountOptions& options);
+
 // Counts a notebook cell by cell; none when the text is not a readable notebook. Each cell's
 // lines are filed only under its cell language in `embedded`; the notebook's own three counts
 // stay zero.

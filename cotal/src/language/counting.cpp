@@ -8,6 +8,7 @@
 #include "language/embedding.h"
 #include "language/language_type.h"
 #include "language/patterns.h"
+#include "utils/fs.h"
 #include "utils/unicode.h"
 
 namespace cotal {
@@ -312,6 +313,13 @@ LineCounts count_text_at(SourceLanguage language, std::string_view text,
 
 LineCounts count_text(SourceLanguage language, std::string_view text, const CountOptions& options) {
   return count_text_at(language, text, options, 0);
+}
+
+std::optional<LineCounts> count_file(const std::filesystem::path& path, SourceLanguage language,
+                                     const CountOptions& options) {
+  auto bytes = fs::read_all(path);
+  if (!bytes) return std::nullopt;
+  return count_text_at(language, fs::decode_text(std::move(*bytes)), options, 0);
 }
 
 }  // namespace cotal

@@ -18,3 +18,12 @@ std::optional<std::string> read_prefix(const std::filesystem::path& path, std::s
 std::optional<std::string> read_all(const std::filesystem::path& path);
 
 }  // namespace cotal::fs
+
+namespace cotal::fs {
+
+// The text of a file's bytes: without a UTF-8 byte-order mark, or transcoded from UTF-16 to
+// UTF-8 after a UTF-16 mark (either byte order; ill-formed units become U+FFFD); other bytes
+// are returned unchanged.
+std::string decode_text(std::string bytes);
+
+}  // namespace cotal::fs

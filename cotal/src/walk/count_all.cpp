@@ -2,13 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <mutex>
-
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include "walk/decode_text.h"
 #include "walk/walker.h"
@@ -79,8 +78,8 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
     std::optional<SourceLanguage> language = for_path(path);
     if (!language) return;
     if (options.chosen_languages &&
-        std::find(options.chosen_languages->begin(), options.chosen_languages->end(),
-                  *language) == options.chosen_languages->end())
+        std::find(options.chosen_languages->begin(), options.chosen_languages->end(), *language) ==
+            options.chosen_languages->end())
       return;
     // One buffer per worker thread: safe because every count runs isolated, so a worker
     // waiting inside it never starts another file of this loop on the same thread.
