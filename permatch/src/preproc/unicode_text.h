@@ -1,0 +1,27 @@
+// The one wrapper around ICU: normalisation and lower-casing of UTF-8 texts, root locale only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace permatch {
+
+// Unicode Normalization Form C. None when ICU reports a failure (invalid input).
+std::optional<std::string> to_nfc(std::string_view utf8);
+
+// Full default lower-casing with the final-sigma condition, in the root locale whatever the
+// process locale is (a Turkish locale must not turn "I" into a dotless i). None on failure.
+std::optional<std::string> to_lower(std::string_view utf8);
+
+// Whether `utf8` is well-formed UTF-8 (no surrogates, no overlong forms).
+bool is_valid_utf8(std::string_view utf8);
+
+// The same test, inline for the short, nearly always ASCII texts of the stored grams.
+inline bool is_valid_utf8_short(std::string_view utf8) {
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x80) return is_valid_utf8(utf8);
+  return true;
+}
+
+}  // namespace permatch

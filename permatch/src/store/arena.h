@@ -1,0 +1,37 @@
+// Bump storage for the many small texts of a decoded store (gram and licence names).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace permatch {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&&) = default;
+  Arena& operator=(Arena&&) = default;
+
+  // Copies `text` into the arena; the view stays valid as long as the arena (moves included).
+  std::string_view copy(std::string_view text) {
+    if (text.size() <= kBlockSize - used_ && !blocks_.empty()) {
+      char* at = blocks_.back().get() + used_;
+      std::memcpy(at, text.data(), text.size());
+      used_ += text.size();
+      return std::string_view(at, text.size());
+    }
+    return copy_slow(text);
+  }
+
+ private:
+  std::string_view copy_slow(std::string_view text);
+
+  static constexpr size_t kBlockSize = 256 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;  // never relocated: views point into them
+  size_t used_ = kBlockSize;                     // bytes used in the last block
+};
+
+}  // namespace permatch

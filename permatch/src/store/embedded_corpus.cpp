@@ -1,0 +1,16 @@
+#include "store/load_store.h"
+
+extern "C" {
+extern const uint8_t permatch_corpus_begin[];
+extern const uint8_t permatch_corpus_end[];
+}
+
+namespace permatch {
+
+std::span<const uint8_t> embedded_license_cache() {
+  return {permatch_corpus_begin, permatch_corpus_end};
+}
+
+Expected<Store> load_license_store() { return load_store(embedded_license_cache()); }
+
+}  // namespace permatch

@@ -1,0 +1,93 @@
+#include "store/zstd_source.h"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "permatch_fault.h"
+#include "preproc/unicode_text.h"
+
+namespace permatch {
+namespace {
+
+ZSTD_DCtx* as_context(void* context) { return static_cast<ZSTD_DCtx*>(context); }
+
+std::string error_name(size_t code) {
+  std::string name = ZSTD_getErrorName(code);
+  if (!is_valid_utf8(name)) fault("bad error message from zstd");
+  return name;
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<ZstdSource>> ZstdSource::open(std::span<const uint8_t> frames) {
+  const size_t input_size = ZSTD_DStreamInSize();
+  ZSTD_DCtx* context = ZSTD_createDCtx();
+  if (context == nullptr) fault("zstd returned null pointer when creating new context");
+  size_t rc = ZSTD_initDStream(context);
+  if (!ZSTD_isError(rc)) rc = ZSTD_DCtx_loadDictionary(context, nullptr, 0);
+  if (ZSTD_isError(rc)) {
+    std::string name = error_name(rc);
+    ZSTD_freeDCtx(context);
+    return Failure{std::move(name)};
+  }
+  return std::unique_ptr<ZstdSource>(new ZstdSource(context, frames, input_size));
+}
+
+ZstdSource::ZstdSource(void* context, std::span<const uint8_t> frames, size_t input_size)
+    : context_(context), source_(frames), input_(input_size), output_(ZSTD_DStreamOutSize()) {}
+
+ZstdSource::~ZstdSource() { ZSTD_freeDCtx(as_context(context_)); }
+
+SourceRead ZstdSource::refill() {
+  next = end = output_.data();
+  if (pending_error_) return {0, pending_error_};
+  if (state_ == State::Finished) return {};
+  ZSTD_outBuffer output{output_.data(), output_.size(), 0};
+  // Bytes produced before a failure are read first; the failure is reported at the next refill.
+  auto produced = [&](std::optional<std::string> error) {
+    end = output_.data() + output.pos;
+    if (output.pos == 0) return SourceRead{0, std::move(error)};
+    pending_error_ = std::move(error);
+    return SourceRead{output.pos, std::nullopt};
+  };
+
+  // Output held back from earlier input comes out first.
+  ZSTD_inBuffer empty{nullptr, 0, 0};
+  size_t rc = ZSTD_decompressStream(as_context(context_), &output, &empty);
+  if (ZSTD_isError(rc)) return produced(error_name(rc));
+  if (rc == 0) frame_finished_ = true;
+  if (output.pos > 0) return produced(std::nullopt);
+
+  while (true) {
+    if (input_pos_ == input_fill_) {
+      if (source_.empty()) {
+        state_ = State::PastEndOfInput;
+        if (frame_finished_) {
+          state_ = State::Finished;
+          return {};
+        }
+        return {0, std::string("incomplete frame")};
+      }
+      const size_t n = std::min(source_.size(), input_.size());
+      std::memcpy(input_.data(), source_.data(), n);
+      source_ = source_.subspan(n);
+      input_pos_ = 0;
+      input_fill_ = n;
+    }
+    if (frame_finished_) {
+      ZSTD_DCtx_reset(as_context(context_), ZSTD_reset_session_only);
+      frame_finished_ = false;
+    }
+    ZSTD_inBuffer input{input_.data(), input_fill_, input_pos_};
+    rc = ZSTD_decompressStream(as_context(context_), &output, &input);
+    input_pos_ = input.pos;
+    if (ZSTD_isError(rc)) return produced(error_name(rc));
+    if (rc == 0) frame_finished_ = true;
+    if (output.pos > 0) return produced(std::nullopt);
+  }
+}
+
+}  // namespace permatch

@@ -1,0 +1,42 @@
+#include "data/license.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/license_files.h"
+#include "store/load_store.h"
+
+namespace rg {
+
+Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem::path& work_tree,
+                                  const std::optional<PackageManifest>& manifest) {
+  if (assembler.is_disabled(InfoFieldKind::License)) return assembler;
+
+  // Loaded before anything else, also when the manifest names the licence: a damaged corpus
+  // shows on every run with the field enabled.
+  permatch::Expected<permatch::Store> store = permatch::load_license_store();
+  if (!store.ok()) return Error(store.message());
+
+  if (manifest && manifest->license && !manifest->license->empty()) {
+    assembler.append(LicenseInfo{*manifest->license});
+    return assembler;
+  }
+
+  RG_TRY(DirectoryListing listing, DirectoryListing::open(work_tree));
+  std::vector<std::string> names;
+  while (std::optional<std::string> name = next_license_file_match(listing, store.value()))
+    names.push_back(std::move(*name));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  assembler.append(LicenseInfo{std::move(text)});
+  return assembler;
+}
+
+}  // namespace rg

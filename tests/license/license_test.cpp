@@ -1,0 +1,153 @@
+#include "data/license.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "data/license_files.h"
+#include "support/temp_dir.h"
+
+namespace rg {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(std::string_view name) {
+  return test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/license/fixtures" / name);
+}
+
+InfoAssembler fresh(std::vector<InfoFieldKind> disabled = {}) {
+  return InfoAssembler(std::move(disabled), false, std::nullopt);
+}
+
+// The License field's text for `dir`, or "<error: ...>".
+std::string license_text(const fs::path& dir, const std::optional<PackageManifest>& manifest = {}) {
+  Result<InfoAssembler> result = add_license(fresh(), dir, manifest);
+  if (!result.ok()) return "<error: " + result.error().message() + ">";
+  const auto& fields = result.value().fields();
+  if (fields.size() != 1 || !std::holds_alternative<LicenseInfo>(fields[0])) return "<no field>";
+  return std::get<LicenseInfo>(fields[0]).license;
+}
+
+TEST(LicenseField, IdentifiesLicenceFilesAsProjectsShipThem) {
+  struct Case {
+    const char* fixture;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MIT", "MIT"},
+      {"Apache-2.0", "Apache-2.0"},
+      {"GPL-3.0", "GPL-3.0-only"},
+      {"BSD-3-Clause", "BSD-3-Clause"},
+      {"ISC-crlf", "ISC"},
+      {"MIT.md", "MIT"},
+      {"README-like", ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("LICENSE", fixture(c.fixture));
+    EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture;
+  }
+}
+
+TEST(LicenseField, ManifestLicenceWinsWhenNotEmpty) {
+  test::TempDir dir;
+  dir.write("LICENSE", fixture("Apache-2.0"));
+  struct Case {
+    std::optional<std::string> license;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"MIT", "MIT"},
+      {"MIT OR Apache-2.0", "MIT OR Apache-2.0"},
+      {"   ", "   "},
+      {"", "Apache-2.0"},
+      {std::nullopt, "Apache-2.0"},
+  };
+  for (const Case& c : cases) {
+    PackageManifest manifest;
+    manifest.license = c.license;
+    EXPECT_EQ(license_text(dir.path(), manifest), c.expected) << c.license.value_or("<none>");
+  }
+}
+
+TEST(LicenseField, DisabledFieldIsNotAppended) {
+  test::TempDir dir;
+  dir.write("LICENSE", fixture("MIT"));
+  Result<InfoAssembler> result = add_license(fresh({InfoFieldKind::License}), dir.path(), {});
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result.value().fields().empty());
+}
+
+TEST(LicenseField, JoinsSortedDistinctNames) {
+  test::TempDir dir;
+  dir.write("LICENSE-MIT", fixture("MIT"));
+  dir.write("LICENSE-APACHE", fixture("Apache-2.0"));
+  dir.write("COPYING.md", fixture("MIT.md"));
+  dir.write("LICENCE", fixture("README-like"));
+  EXPECT_EQ(license_text(dir.path()), "Apache-2.0, MIT");
+}
+
+TEST(LicenseField, ReadsOnlyRegularTopLevelFilesWithLicenceNames) {
+  test::TempDir dir;
+  dir.write("License.txt", fixture("MIT"));
+  dir.write("licence", fixture("MIT"));
+  dir.write("COPYRIGHT", fixture("MIT"));
+  dir.write("docs/LICENSE", fixture("MIT"));
+  dir.write("LICENSES/MIT.txt", fixture("MIT"));
+  fs::create_directory(dir.path() / "LICENSE");
+  ASSERT_EQ(::mkfifo((dir.path() / "LICENSE-FIFO").c_str(), 0600), 0);  // must not block
+  fs::create_symlink(dir.path() / "missing", dir.path() / "LICENSE-DANGLING");
+  EXPECT_EQ(license_text(dir.path()), "");
+
+  // A link to a licence file is followed.
+  fs::create_symlink(dir.path() / "licence", dir.path() / "COPYING");
+  EXPECT_EQ(license_text(dir.path()), "MIT");
+}
+
+TEST(LicenseField, TextsThatAreNotUtf8IdentifyNothing) {
+  test::TempDir dir;
+  std::string latin1 = fixture("MIT");
+  latin1.replace(latin1.find("Jane Doe"), 8, "Ren\xE9 Doe");
+  dir.write("LICENSE", latin1);
+  std::string utf16 = "\xFF\xFE";
+  for (char c : fixture("MIT")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  dir.write("LICENSE.utf16", utf16);
+  EXPECT_EQ(license_text(dir.path()), "");
+}
+
+TEST(LicenseField, NoLicenceFileGivesTheEmptyText) {
+  test::TempDir dir;
+  dir.write("README.md", "# Project\n");
+  EXPECT_EQ(license_text(dir.path()), "");
+}
+
+TEST(LicenseField, UnlistableTopDirectoryIsTheSystemError) {
+  test::TempDir dir;
+  Result<InfoAssembler> result = add_license(fresh(), dir.path() / "gone", {});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().chain(), std::vector<std::string>{std::strerror(ENOENT)});
+}
+
+TEST(LicenseFileName, TestsTheFirstSevenBytes) {
+  struct Case {
+    const char* name;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"LICENSE", true},  {"LICENSE.md", true},     {"LICENSE-MIT", true}, {"LICENCE", true},
+      {"COPYING", true},  {"COPYING.LESSER", true}, {"LICENSES", true},    {"License.txt", false},
+      {"licence", false}, {"COPYRIGHT", false},     {"LICENS", false},     {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_license_file_name(c.name), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace rg

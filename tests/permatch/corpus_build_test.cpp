@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "build_corpus.h"
+#include "corpus_writer.h"
+#include "license_xml.h"
+#include "store/load_store.h"
+
+namespace permatch::build {
+namespace {
+
+std::string xml(std::string_view attributes, std::string_view body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<SPDXLicenseCollection xmlns=\"http://www.spdx.org/license\">\n"
+         "  <license " +
+         std::string(attributes) +
+         ">\n"
+         "    <crossRefs><crossRef>https://example.org/</crossRef></crossRefs>\n"
+         "    <notes>Commentary, not licence text.</notes>\n" +
+         std::string(body) + "  </license>\n</SPDXLicenseCollection>\n";
+}
+
+LicenseSource parsed(const std::string& document) {
+  std::string error;
+  std::optional<LicenseSource> source = parse_license_xml(document, error);
+  EXPECT_TRUE(source) << error;
+  return source ? *source : LicenseSource{};
+}
+
+const char* const kPermissive =
+    "<text>\n"
+    "  <titleText><p>Sample License</p></titleText>\n"
+    "  <copyrightText><p>Copyright (c) &lt;year&gt; &lt;owner&gt;</p></copyrightText>\n"
+    "  <p>Permission is granted to use\n"
+    "     <alt name=\"w\" match=\"this|the\">this</alt> software\n"
+    "     <optional>(the \"Work\")</optional> freely, provided that:</p>\n"
+    "  <list>\n"
+    "    <item><bullet>1.</bullet> notices are kept;<br/>and</item>\n"
+    "    <item><bullet>2.</bullet> no claim is made.</item>\n"
+    "  </list>\n"
+    "  <p>THE SOFTWARE IS PROVIDED AS IS, WITHOUT ANY WARRANTY OF ANY KIND WHATSOEVER, AND THE"
+    "     AUTHORS ARE NOT LIABLE FOR ANY DAMAGES ARISING FROM ITS USE IN ANY WAY AT ALL.</p>\n"
+    "</text>\n";
+
+TEST(LicenseXml, RendersTextAsALicenceFileWouldRead) {
+  const LicenseSource source = parsed(xml("licenseId=\"Sample-1.0\" name=\"S\"", kPermissive));
+  EXPECT_EQ(source.id, "Sample-1.0");
+  EXPECT_FALSE(source.deprecated);
+  EXPECT_EQ(source.text,
+            "Sample License\n"
+            "\n"
+            "Copyright (c) <year> <owner>\n"
+            "\n"
+            "Permission is granted to use this software (the \"Work\") freely, provided that:\n"
+            "\n"
+            "1. notices are kept;\n"
+            "and\n"
+            "\n"
+            "2. no claim is made.\n"
+            "\n"
+            "THE SOFTWARE IS PROVIDED AS IS, WITHOUT ANY WARRANTY OF ANY KIND WHATSOEVER,\n"
+            "AND THE AUTHORS ARE NOT LIABLE FOR ANY DAMAGES ARISING FROM ITS USE IN ANY WAY\n"
+            "AT ALL.\n");
+  EXPECT_TRUE(source.headers.empty());
+}
+
+TEST(LicenseXml, HonoursSpacingAroundAltAndOptional) {
+  const LicenseSource source = parsed(xml("licenseId=\"S\"",
+                                          "<text><p>a<optional spacing=\"none\">b</optional>c "
+                                          "<alt name=\"x\" match=\".\" spacing=\"both\">d</alt>e"
+                                          "<optional spacing=\"after\">f</optional>g</p></text>"));
+  EXPECT_EQ(source.text, "abc d ef g\n");
+}
+
+TEST(LicenseXml, TakesHeadersInsideAndBesideTheText) {
+  const LicenseSource inside =
+      parsed(xml("licenseId=\"S\"",
+                 "<text><p>Body words.</p><p>Appendix:</p>"
+                 "<standardLicenseHeader><p>Notice one.</p></standardLicenseHeader></text>"));
+  EXPECT_EQ(inside.text, "Body words.\n\nAppendix:\n\nNotice one.\n");
+  EXPECT_EQ(inside.headers, std::vector<std::string>{"Notice one.\n"});
+
+  const LicenseSource beside =
+      parsed(xml("licenseId=\"S\"",
+                 "<text><p>Body words.</p></text>"
+                 "<standardLicenseHeader><p>Notice two.</p></standardLicenseHeader>"));
+  EXPECT_EQ(beside.text, "Body words.\n");
+  EXPECT_EQ(beside.headers, std::vector<std::string>{"Notice two.\n"});
+}
+
+TEST(LicenseXml, RejectsBrokenXml) {
+  std::string error;
+  EXPECT_FALSE(parse_license_xml("<license licenseId=\"x\"><text>", error).has_value());
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(CorpusBuild, GroupsIdenticalTextsAndLoadsBack) {
+  const std::string other_text =
+      "<text><p>Redistribution of this work in any form is permitted without limitation, "
+      "as long as this sentence stays with every copy of the work.</p></text>"
+      "<standardLicenseHeader><p>This file is under the Other licence.</p>"
+      "</standardLicenseHeader>";
+  const std::vector<LicenseSource> sources = {
+      parsed(xml("licenseId=\"Sample-1.0-or-later\"", kPermissive)),
+      parsed(xml("licenseId=\"Sample-1.0-only\"", kPermissive)),
+      parsed(xml("licenseId=\"Sample-1.0\" deprecatedVersion=\"2.0\"", kPermissive)),
+      parsed(xml("licenseId=\"Other\"", other_text)),
+  };
+  Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
+  ASSERT_TRUE(entries.ok()) << entries.message();
+  const std::vector<uint8_t> document = encode_store(entries.value());
+  Expected<std::vector<uint8_t>> blob = compress_corpus(document);
+  ASSERT_TRUE(blob.ok()) << blob.message();
+  EXPECT_EQ(std::string(blob.value().begin(), blob.value().begin() + 11), "permatch-04");
+
+  // The same input gives the same bytes.
+  Expected<std::vector<CorpusEntry>> again = group_licenses(sources);
+  ASSERT_TRUE(again.ok());
+  Expected<std::vector<uint8_t>> blob_again = compress_corpus(encode_store(again.value()));
+  ASSERT_TRUE(blob_again.ok());
+  EXPECT_EQ(blob.value(), blob_again.value());
+
+  Expected<Store> store = load_store(blob.value());
+  ASSERT_TRUE(store.ok()) << store.message();
+  ASSERT_EQ(store.value().licenses.size(), 2u);
+  const auto& [other_key, other] = store.value().licenses[0];
+  const auto& [sample_key, sample] = store.value().licenses[1];
+  EXPECT_EQ(other_key, "Other");
+  EXPECT_EQ(sample_key, "Sample-1.0-only");
+  EXPECT_EQ(sample.aliases, std::vector<std::string>{"Sample-1.0-or-later"});
+  EXPECT_TRUE(sample.headers.empty());
+  ASSERT_EQ(other.headers.size(), 1u);
+  EXPECT_EQ(other.headers[0].text_processed, "this file is under the other licence");
+  EXPECT_EQ(other.headers[0].lines_view, (std::pair<uint64_t, uint64_t>{0, 2}));
+
+  // A licence file with the text filled in is identified by the group's key.
+  std::optional<TextData> query = TextData::from_text(
+      "Sample License\n\nCopyright (c) 2024 Jo Smith\n\n"
+      "Permission is granted to use this software (the \"Work\") freely, provided that:\n"
+      "\n1. notices are kept;\nand\n\n2. no claim is made.\n\n"
+      "THE SOFTWARE IS PROVIDED AS IS, WITHOUT ANY WARRANTY OF ANY KIND WHATSOEVER,\n"
+      "AND THE AUTHORS ARE NOT LIABLE FOR ANY DAMAGES ARISING FROM ITS USE IN ANY WAY\n"
+      "AT ALL.\n");
+  ASSERT_TRUE(query);
+  std::optional<ScoredCandidate> best = analyze(store.value(), *query);
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->name, "Sample-1.0-only");
+  EXPECT_EQ(best->score, 1.0f);
+}
+
+}  // namespace
+}  // namespace permatch::build

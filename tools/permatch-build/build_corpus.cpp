@@ -1,0 +1,90 @@
+#include "build_corpus.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace permatch::build {
+namespace {
+
+// Identical bigram sets give identical keys: the grams sorted, each with its count.
+std::string canonical_grams(const NgramSet& set) {
+  std::vector<std::pair<std::string_view, uint32_t>> grams;
+  set.map.for_each([&](std::string_view gram, uint32_t count) { grams.emplace_back(gram, count); });
+  std::sort(grams.begin(), grams.end());
+  std::string key;
+  for (const auto& [gram, count] : grams) {
+    key += gram;
+    key += '\0';
+    key += std::to_string(count);
+    key += '\0';
+  }
+  return key;
+}
+
+}  // namespace
+
+Expected<std::vector<CorpusEntry>> group_licenses(const std::vector<LicenseSource>& sources) {
+  struct Group {
+    std::vector<const LicenseSource*> members;
+    std::optional<TextData> original;
+  };
+  std::map<std::string, Group> groups;
+  for (const LicenseSource& source : sources) {
+    if (source.deprecated || source.exception) continue;
+    std::optional<TextData> data = TextData::from_text(source.text);
+    if (!data) return Failure{"the text of " + source.id + " cannot be preprocessed"};
+    Group& group = groups[canonical_grams(data->match_data)];
+    group.members.push_back(&source);
+    if (!group.original) group.original = std::move(data);
+  }
+
+  std::vector<CorpusEntry> entries;
+  for (auto& [grams, group] : groups) {
+    std::vector<std::string> ids;
+    std::set<std::string> header_texts;
+    for (const LicenseSource* member : group.members) {
+      ids.push_back(member->id);
+      header_texts.insert(member->headers.begin(), member->headers.end());
+    }
+    std::sort(ids.begin(), ids.end());
+    CorpusEntry entry;
+    entry.key = ids.front();
+    entry.aliases.assign(ids.begin() + 1, ids.end());
+    entry.original = std::move(*group.original);
+    for (const std::string& text : header_texts) {
+      std::optional<TextData> header = TextData::from_text(text);
+      if (!header) return Failure{"a header of " + entry.key + " cannot be preprocessed"};
+      entry.headers.push_back(std::move(*header));
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+Expected<std::vector<LicenseSource>> read_license_directory(const std::string& directory) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& item : std::filesystem::directory_iterator(directory, ec))
+    if (item.path().extension() == ".xml") files.push_back(item.path());
+  if (ec) return Failure{"cannot list " + directory + ": " + ec.message()};
+  std::sort(files.begin(), files.end());
+
+  std::vector<LicenseSource> sources;
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in) return Failure{"cannot read " + file.string()};
+    std::string error;
+    std::optional<LicenseSource> source = parse_license_xml(content.str(), error);
+    if (!source) return Failure{file.string() + ": " + error};
+    sources.push_back(std::move(*source));
+  }
+  return sources;
+}
+
+}  // namespace permatch::build
