@@ -3,7 +3,6 @@ add_library(cotal_walk STATIC
   cotal/src/walk/glob.cpp
   cotal/src/walk/ignore_file.cpp
   cotal/src/walk/walker.cpp
-  cotal/src/walk/decode_text.cpp
 )
 repoglim_defaults(cotal_walk)
 target_include_directories(cotal_walk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cotal/src)
