@@ -69,6 +69,18 @@ TEST(CrashReporterDeathTest, ReportsFaultsWithStatus101) {
       testing::ExitedWithCode(101), "internal fault: fatal signal SIGILL");
 }
 
+#ifndef __SANITIZE_ADDRESS__  // sanitizer builds leave SIGSEGV to the sanitizer's report
+TEST(CrashReporterDeathTest, ReportsAnInvalidMemoryAccess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_crash_reporter(with_hook());
+        raise(SIGSEGV);
+      },
+      testing::ExitedWithCode(101), "internal fault: fatal signal SIGSEGV");
+}
+#endif
+
 TEST(CrashReporterDeathTest, WithoutTheHookFaultsStillEndWith101) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
