@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cotal/cotal.h"
@@ -132,6 +133,17 @@ TEST(SyntaxRules, RowsKeepDelimitersByteForByte) {
   EXPECT_EQ(rules_for(L::Json).line_comments.size(), 0u);
   EXPECT_EQ(rules_for(L::Jupyter).strings.size(), 0u);
   EXPECT_EQ(&rules_for(L::C), &rules_for(L::C));
+}
+
+TEST(SyntaxRules, ThreadsAskingAtOnceShareOneRulesObject) {
+  std::vector<const SyntaxRules*> seen(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    threads.emplace_back([&seen, i] { seen[i] = &rules_for(L::Kotlin); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const SyntaxRules* rules : seen) EXPECT_EQ(rules, seen[0]);
+  EXPECT_EQ(seen[0]->language, L::Kotlin);
 }
 
 }  // namespace

@@ -67,6 +67,16 @@ RulesStore build_all_rules() {
     r.no_trim = row.no_trim;
     r.literate = row.literate;
     r.embedding = embedding_of(r.language);
+    r.scan_bytes['\\'] = true;
+    for (std::string_view comment : row.line_comments) {
+      r.scan_bytes[static_cast<unsigned char>(comment[0])] = true;
+    }
+    for (auto list : {row.strings, row.doc_strings, row.verbatim_strings, row.block_comments,
+                      row.nested_comments}) {
+      for (const DelimiterPair& pair : list) {
+        r.scan_bytes[static_cast<unsigned char>(pair.start[0])] = true;
+      }
+    }
     store.rules.push_back(r);
   }
   return store;
@@ -130,6 +140,7 @@ std::optional<std::size_t> TokenMatcher::find_first(std::string_view text) const
   std::size_t pos = 0;
 #if defined(__SSE2__)
   // Sixteen bytes at a time against every distinct first byte; most lines hold none of them.
+  // Lines of real sources are mostly longer than 16 bytes (bench/count).
   __m128i needles[kMaxFirstBytes];
   for (std::size_t i = 0; i < first_byte_count_; ++i) {
     needles[i] = _mm_set1_epi8(static_cast<char>(first_bytes_[i]));

@@ -65,6 +65,9 @@ struct SyntaxRules {
   bool no_trim = false;
   bool literate = false;
   Embedding embedding = Embedding::kNone;
+  // The first bytes of every delimiter the byte scan tests (and the backslash): at any other
+  // byte no step of the scan applies except those of an open string's or comment's end.
+  std::array<bool, 256> scan_bytes{};
 };
 
 // The rules of a language, built once per process on first use.
