@@ -3,3 +3,10 @@
 repoglim_add_tests(cmdline_tests
   SOURCES cli/arg_parser_test.cpp cli/command_line_test.cpp cli/completion_test.cpp cli/listings_test.cpp
   LIBS repoglim_cmdline)
+
+# The same behaviours through the built program: statuses, streams, listings, write failures.
+if(TARGET repoglim)
+  repoglim_add_tests(cmdline_e2e_tests
+    SOURCES cli/command_line_e2e_test.cpp
+    E2E)
+endif()

@@ -1,8 +1,11 @@
 #include "cli/arg_parser.h"
 
+#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace rg::args {
@@ -374,14 +377,14 @@ class Parser {
 
   std::optional<End> positional(std::string_view word) {
     const auto& positionals = command_.positionals();
-    if (positional_index >= positionals.size()) {
+    if (positional_index_ >= positionals.size()) {
       return ErrorBuilder()
           .plain("unexpected argument ")
           .quoted(Style::Rejected, lossy_utf8(word))
           .plain(" found")
           .finish();
     }
-    const Arg& arg = positionals[positional_index++];
+    const Arg& arg = positionals[positional_index_++];
     Matches::Entry entry;
     entry.type = arg.type;
     entry.occurrences.emplace_back();
@@ -465,7 +468,7 @@ class Parser {
   const Command& command_;
   Matches matches_;
   std::optional<Pending> pending_;
-  size_t positional_index = 0;
+  size_t positional_index_ = 0;
 };
 
 constexpr std::string_view kLongIndent = "          ";
@@ -557,8 +560,10 @@ void Command::add_flag(Key<bool> key, ArgInfo info) {
 
 void Command::add(Arg arg, bool positional) {
   if (finished_) fault("argument parser: argument added to a finished command");
-  for (const Arg& other : options_) {
-    if (other.id == arg.id) fault("argument parser: duplicate id " + arg.id);
+  for (const auto* list : {&options_, &positionals_}) {
+    for (const Arg& other : *list) {
+      if (other.id == arg.id) fault("argument parser: duplicate id " + arg.id);
+    }
   }
   arg.positional = positional;
   if (positional) {
@@ -588,12 +593,23 @@ void Command::finish() {
   finished_ = true;
 }
 
+namespace {
+
+std::string type_name(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace
+
 void type_mismatch(std::string_view id, const std::type_info& wanted,
                    const std::type_info& stored) {
-  fault(
-      fmt::format("Mismatch between definition and access of `{}`. Could not downcast to {}, need "
-                  "to downcast to {}",
-                  id, wanted.name(), stored.name()));
+  fault(fmt::format(
+      "Mismatch between definition and access of `{}`. Could not downcast to {}, need to "
+      "downcast to {}",
+      id, type_name(wanted), type_name(stored)));
 }
 
 StyledText& StyledText::add(Style style, std::string_view text) {

@@ -271,7 +271,9 @@ TEST(ArgParserDeathTest, MismatchedTakeIsAFault) {
   ParseResult result = parse(command, {"-n", "x"});
   Matches& matches = std::get<Matches>(result);
   constexpr Key<uint64_t> wrong{"name"};
-  EXPECT_DEATH(matches.take_one(wrong), "Mismatch between definition and access of `name`\\.");
+  EXPECT_DEATH(matches.take_one(wrong),
+               "Mismatch between definition and access of `name`\\. Could not downcast to "
+               "unsigned long, need to downcast to std::__cxx11::basic_string");
 }
 
 TEST(Utf8, ValidatesAndReplacesInvalidSequences) {

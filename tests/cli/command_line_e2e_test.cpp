@@ -1,0 +1,338 @@
+// The command line of the built program: exit statuses, the texts on each stream, listings.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace rg {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The built program with the fixed environment of test::run_repoglim, whose library copy is
+// compiled without the binary's path.
+test::RunResult run_repoglim(const std::vector<std::string>& args,
+                             const std::optional<fs::path>& cwd = std::nullopt,
+                             const std::map<std::string, std::optional<std::string>>& env = {}) {
+  static const test::TempDir home;
+  test::RunSpec spec;
+  spec.argv.push_back(REPOGLIM_BINARY);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.cwd = cwd;
+  spec.env["HOME"] = home.path().string();
+  spec.env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
+  spec.env["USERPROFILE"] = std::nullopt;
+  spec.env["COLORTERM"] = std::nullopt;
+  for (const auto& [key, value] : env) spec.env[key] = value;
+  return test::run(spec);
+}
+
+std::string golden(const std::string& name) {
+  return test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/cli/golden" / name);
+}
+
+std::string error(std::string message, std::string tip = "") {
+  std::string text = "error: " + message + "\n";
+  if (!tip.empty()) text += "\n  tip: " + tip + "\n";
+  return text + "\nFor more information, try '--help'.\n";
+}
+
+constexpr std::string_view kFields =
+    "\n  [possible values: project, description, head, pending, version, unreleased, created, "
+    "languages, dependencies, authors, last-change, activity, contributors, url, commits, churn, "
+    "lines-of-code, size, license]";
+
+std::string language_list() {
+  const test::RunResult result = run_repoglim({"--languages"});
+  EXPECT_EQ(result.exit_code, 0);
+  return result.out;
+}
+
+struct Case {
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // "*": not compared
+  std::string err;  // "*": not compared
+};
+
+void check(const Case& c, const fs::path& cwd) {
+  SCOPED_TRACE(testing::PrintToString(c.args));
+  const test::RunResult result = run_repoglim(c.args, cwd);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, c.status);
+  if (c.out != "*") {
+    EXPECT_EQ(result.out, c.out);
+  }
+  if (c.err != "*") {
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST(CommandLineE2E, ValueCasesEndWithTheirStatusAndText) {
+  const test::TempDir dir;
+  const std::string pm = "Npm\nCargo\nPyProject\n";
+  // Accepted values are shown by a listing on the same command line: it parses them all and
+  // then ends the run with success.
+  const Case cases[] = {
+      {{"-o", "xml"},
+       2,
+       "",
+       error("invalid value 'xml' for '--output <FORMAT>'\n  [possible values: json, yaml]")},
+      {{"-o", "JSON"},
+       2,
+       "",
+       error("invalid value 'JSON' for '--output <FORMAT>'\n  [possible values: json, yaml]",
+             "a similar value exists: 'json'")},
+      {{"-a", "cpp"}, 2, "", "*"},
+      {{"-a", "c++", "-p"}, 0, pm, ""},
+      {{"-d", "url,size"},
+       2,
+       "",
+       error("invalid value 'url,size' for '--disabled-fields <FIELD>...'" + std::string(kFields))},
+      {{"-d", "url", "size", "-p"}, 0, pm, ""},
+      {{"--number-of-authors", "+5", "-p"}, 0, pm, ""},
+      {{"--number-of-authors", "1_000"},
+       2,
+       "",
+       error(
+           "invalid value '1_000' for '--number-of-authors <NUM>': invalid digit found in string")},
+      {{"--number-of-authors", "18446744073709551616"},
+       2,
+       "",
+       error("invalid value '18446744073709551616' for '--number-of-authors <NUM>': number too "
+             "large to fit in target type")},
+      {{"--number-of-authors", "18446744073709551615", "-p"}, 0, pm, ""},
+      {{"-c", "16"},
+       2,
+       "",
+       error("invalid value '16' for '--ascii-colors <X>...': 16 is not in 0..16")},
+      {{"--text-colors=-1"},
+       2,
+       "",
+       error("invalid value '-1' for '--text-colors <X>...': -1 is not in 0..16")},
+      {{"-t", "-1"},
+       2,
+       "",
+       error("unexpected argument '-1' found", "to pass '-1' as a value, use '--text-colors=-1'")},
+      {{"--activity-months", "012"},
+       2,
+       "",
+       error("invalid value '012' for '--activity-months <NUM>'\n  [possible values: 3, 6, 12]",
+             "a similar value exists: '12'")},
+      {{"--activity-months", "5"},
+       2,
+       "",
+       error("invalid value '5' for '--activity-months <NUM>'\n  [possible values: 3, 6, 12]")},
+      {{"--activity-months", "12", "--color-resolution", "16", "-p"}, 0, pm, ""},
+      {{"-p", "-t", "1", "2", "3", "4", "5", "6", "."}, 0, pm, ""},
+      {{"-p", "-t", "1", "2", "3", "4", "5", "6", ".", "x"},
+       2,
+       "",
+       error("unexpected argument 'x' found")},
+      {{"-p", "-t", "1", "2", "3", "-t", "4", "5", "6", "7", "8", "9"}, 0, pm, ""},
+      {{""}, 2, "", error("a value is required for '[INPUT]' but none was supplied")},
+      {{"--image", ""},
+       2,
+       "",
+       error("a value is required for '--image <IMAGE>' but none was supplied")},
+      {{"--config", ""},
+       2,
+       "",
+       error("a value is required for '--config <CONFIG>' but none was supplied")},
+      {{"--ascii-input", "", "-p"}, 0, pm, ""},
+      {{"--ignore-author", "["},
+       2,
+       "",
+       error("invalid value '[' for '--ignore-author <REGEX>': missing terminating ] for character "
+             "class at offset 1")},
+      {{"--ignore-author", "^(bot|ci)$", "-p"}, 0, pm, ""},
+      {{"one", "two"}, 2, "", error("unexpected argument 'two' found")},
+      {{"--colour"}, 2, "", error("unexpected argument '--colour' found")},
+      {{"--no-titel"},
+       2,
+       "",
+       error("unexpected argument '--no-titel' found", "a similar argument exists: '--no-title'")},
+      {{"-Q"}, 2, "", error("unexpected argument '-Q' found")},
+      {{"--true-color", "AUTO"},
+       2,
+       "",
+       error("invalid value 'AUTO' for '--true-color <WHEN>'\n  [possible values: auto, never, "
+             "always]",
+             "a similar value exists: 'auto'")},
+      {{"-o", "json", "--output", "yaml"},
+       2,
+       "",
+       error("the argument '--output <FORMAT>' cannot be used multiple times")},
+      {{"--generate", "tcsh"},
+       2,
+       "",
+       error("invalid value 'tcsh' for '--generate <SHELL>'\n  [possible values: bash, elvish, "
+             "fish, powershell, zsh]")},
+  };
+  for (const Case& c : cases) check(c, dir.path());
+
+  const test::RunResult cpp = run_repoglim({"-a", "cpp"}, dir.path());
+  EXPECT_EQ(cpp.err.substr(0, cpp.err.find('\n')),
+            "error: invalid value 'cpp' for '--ascii-language <LANGUAGE>'");
+  EXPECT_NE(cpp.err.find("\n  [possible values: abap, abnf, ada, "), std::string::npos);
+  EXPECT_NE(cpp.err.find(", c, ceylon, clojure, cmake, coffeescript, coldfusion, coq, c++, "
+                         "crystal, c#, css, "),
+            std::string::npos);
+}
+
+TEST(CommandLineE2E, HelpAndVersionGoToStandardOutput) {
+  const test::TempDir dir;
+  const Case cases[] = {
+      {{"-h"}, 0, golden("help.txt"), ""},
+      {{"--help"}, 0, golden("help_long.txt"), ""},
+      {{"--output", "json", "-h"}, 0, golden("help.txt"), ""},
+      {{"-V"}, 0, "repoglim 3.3.0\n", ""},
+      {{"--version"}, 0, "repoglim 3.3.0\n", ""},
+  };
+  for (const Case& c : cases) check(c, dir.path());
+}
+
+// The program under another file name: help shows that name, the scripts still name repoglim.
+TEST(CommandLineE2E, ProgramFileNameShowsInUsageOnly) {
+  const test::TempDir dir;
+  const fs::path link = dir.path() / "glimpse";
+  fs::create_symlink(REPOGLIM_BINARY, link);
+  test::RunSpec spec;
+  spec.argv = {link.string(), "-h"};
+  spec.env["HOME"] = dir.path().string();
+  const test::RunResult help = test::run(spec);
+  EXPECT_NE(help.out.find("\nUsage: glimpse [OPTIONS] [INPUT]\n"), std::string::npos) << help.out;
+
+  spec.argv = {link.string(), "--generate", "bash"};
+  const test::RunResult script = test::run(spec);
+  EXPECT_EQ(script.exit_code, 0);
+  EXPECT_NE(script.out.find("complete -F _repoglim 'repoglim'\n"), std::string::npos);
+  EXPECT_EQ(script.out.find("glimpse"), std::string::npos);
+}
+
+TEST(CommandLineE2E, ListingsPrintOnlyTheFirstRequested) {
+  const test::TempDir dir;  // not a repository
+  const std::string languages = language_list();
+  EXPECT_EQ(languages.substr(0, 5), "ABAP\n");
+  EXPECT_EQ(std::count(languages.begin(), languages.end(), '\n'), 125);
+  const std::string pm = "Npm\nCargo\nPyProject\n";
+  const Case cases[] = {
+      {{"--languages"}, 0, languages, ""},
+      {{"-p"}, 0, pm, ""},
+      {{"--package-managers", "--languages"}, 0, languages, ""},
+      {{"--generate", "bash", "-p"}, 0, pm, ""},
+      {{"--no-title", "-o", "json", "-l"}, 0, languages, ""},
+  };
+  for (const Case& c : cases) check(c, dir.path());
+
+  for (const std::string shell : {"bash", "elvish", "fish", "powershell", "zsh"}) {
+    SCOPED_TRACE(shell);
+    const test::RunResult result = run_repoglim({"--generate", shell}, dir.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("ascii-language"), std::string::npos);
+  }
+}
+
+TEST(CommandLineE2E, ListingsNeverReadTheConfigurationFile) {
+  const test::TempDir dir;
+  const fs::path config = dir.write("broken.jsonc", "{ this is not json");
+  const Case cases[] = {
+      {{"--config", config.string(), "--generate", "zsh", "--package-managers"},
+       0,
+       "Npm\nCargo\nPyProject\n",
+       ""},
+      {{"--config", (dir.path() / "missing.jsonc").string(), "-p"},
+       0,
+       "Npm\nCargo\nPyProject\n",
+       ""},
+  };
+  for (const Case& c : cases) check(c, dir.path());
+
+  const test::RunResult zsh =
+      run_repoglim({"--generate", "zsh"}, dir.path(), {{"XDG_CONFIG_HOME", dir.path().string()}});
+  dir.write("repoglim/config.jsonc", "{ broken");
+  const test::RunResult zsh_broken =
+      run_repoglim({"--generate", "zsh"}, dir.path(), {{"XDG_CONFIG_HOME", dir.path().string()}});
+  EXPECT_EQ(zsh_broken.exit_code, 0) << zsh_broken.err;
+  EXPECT_EQ(zsh_broken.out, zsh.out);
+}
+
+// Runs the program with standard output on a pipe whose reader is already gone, and SIGPIPE
+// at its default action, as a shell pipeline into `head` can leave it.
+test::RunResult run_into_closed_pipe(const std::vector<std::string>& args) {
+  int out_pipe[2], err_pipe[2];
+  EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+  EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+  close(out_pipe[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  std::vector<std::string> words{REPOGLIM_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  test::RunResult result;
+  char buffer[4096];
+  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) result.err.append(buffer, n);
+  close(err_pipe[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+TEST(CommandLineE2E, FailedListingWritesAreErrorsNotSignals) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--languages"}, {"-p"}, {"--generate", "fish"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const test::RunResult closed = run_into_closed_pipe(args);
+    EXPECT_EQ(closed.signal, 0);
+    EXPECT_EQ(closed.exit_code, 1);
+    EXPECT_NE(closed.err.find("Broken pipe (os error 32)"), std::string::npos) << closed.err;
+
+    const test::TempDir dir;
+    test::RunSpec full;
+    full.argv = {REPOGLIM_BINARY};
+    full.argv.insert(full.argv.end(), args.begin(), args.end());
+    full.stdout_file = "/dev/full";
+    full.env["HOME"] = dir.path().string();
+    const test::RunResult result = test::run(full);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("(os error 28)"), std::string::npos) << result.err;
+  }
+}
+
+}  // namespace
+}  // namespace rg
