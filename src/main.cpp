@@ -10,12 +10,14 @@
 #include "cli/config_file.h"
 #include "cli/listings.h"
 #include "cli/run_options.h"
+#include "data/assembly.h"
 #include "platform/console.h"
 #include "platform/crash_report.h"
 #include "platform/environment.h"
 #include "platform/error_report.h"
 #include "platform/fd_writer.h"
 #include "platform/signals.h"
+#include "render/summary_printer.h"
 #include "util/result.h"
 
 namespace {
@@ -40,16 +42,15 @@ int print_early_exit(const rg::EarlyExit& exit) {
   return exit.exit_status;
 }
 
-// Steps 7 to 9: the info, the printer, the printing. Wiring, once those areas land:
-//   RG_TRY(rg::Info info, rg::assemble_info(options.info));
-//   RG_TRY(rg::SummaryPrinter printer, rg::SummaryPrinter::create(std::move(info),
-//   options.render)); rg::FdWriter out(STDOUT_FILENO); RG_TRY_STATUS(printer.print(out)); return
-//   out.flush();
-// The explicit flush makes a summary lost on a full disk or a closed pipe a failed run; the
-// writer is released before the printer, and both before the options.
+// Steps 7 to 9: the info, the printer, the printing. The explicit flush makes a summary lost on
+// a full disk or a closed pipe a failed run; the writer is released before the printer, and both
+// before the options.
 rg::Status print_summary(const rg::RunOptions& options) {
-  (void)options;
-  return rg::Error("Printing the summary is not available in this build yet");
+  RG_TRY(rg::Info info, rg::assemble_info(options.info));
+  RG_TRY(rg::SummaryPrinter printer, rg::SummaryPrinter::create(std::move(info), options.render));
+  rg::FdWriter out(STDOUT_FILENO);
+  RG_TRY_STATUS(printer.print(out));
+  return out.flush();
 }
 
 // Steps 2 to 10. The parse's early exits are no errors: their status is the result.

@@ -12,3 +12,8 @@ if(TARGET repoglim_render)
     # The encoders make the test pictures.
     LIBS repoglim_render PkgConfig::STB PkgConfig::WEBP)
 endif()
+
+# The built program on real repositories made by the tests.
+if(TARGET repoglim)
+  repoglim_add_tests(render_e2e_tests SOURCES render/summary_e2e_test.cpp E2E)
+endif()
