@@ -61,6 +61,18 @@ TEST(NgramSet, DiceFollowsTheFormula) {
         << c.a << " / " << c.b;
 }
 
+TEST(NgramSet, DiceFindsCommonGramsBetweenSetsOfVeryDifferentSizes) {
+  std::string large;
+  for (int i = 0; i < 200; ++i) large += (i ? " w" : "w") + std::to_string(i);
+  // Three of its five grams are among the 199 of the large text: w50 w51, w51 w52, w150 w151.
+  const std::string small = "w50 w51 w52 x w150 w151";
+  const float expected = 6.0f / 204.0f;
+  EXPECT_EQ(dice(NgramSet::from_text(small, 2), NgramSet::from_text(large, 2)), expected);
+  EXPECT_EQ(dice(NgramSet::from_text(large, 2), NgramSet::from_text(small, 2)), expected);
+  EXPECT_EQ(NgramSet::from_text(large, 2).map.find("w150 w151"), 1u);
+  EXPECT_EQ(NgramSet::from_text(large, 2).map.find("w150 w15"), 0u);
+}
+
 TEST(NgramSet, DiceOfDifferentWidthsIsZero) {
   EXPECT_EQ(dice(NgramSet::from_text("a b c", 2), NgramSet::from_text("a b c", 3)), 0.0f);
 }

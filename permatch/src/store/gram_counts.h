@@ -42,8 +42,13 @@ class GramCounts {
     const char* data;
     uint32_t length;
     uint32_t count;
+    // The first 8 bytes, big-endian, zero-padded: comparing these orders most pairs of grams
+    // without touching their texts. Scoring spent two thirds of its time in memcmp without it.
+    uint64_t head;
     std::string_view key() const { return {data, length}; }
   };
+
+  static int compare(const Gram& a, const Gram& b);
 
   std::vector<Gram> grams_;  // after finish: strictly ascending keys
 };
