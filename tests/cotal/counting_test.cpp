@@ -203,6 +203,38 @@ TEST(CountText, SplitBeforeTheFirstTokenChangesNoCount) {
   EXPECT_EQ(show(count_text(L::Cpp, large, {})), show(counts(100000, 200001, 1)));
 }
 
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Inputs that make a naive scan look to the end of the text from every line or position; each
+// must be counted in one pass (a quadratic scan would not finish within the test's time).
+TEST(CountText, CraftedTextsAreCountedInOnePass) {
+  struct OwnedCase {
+    const char* what;
+    L language;
+    std::string text;
+    LineCounts expected;
+  };
+  const OwnedCase cases[] = {
+      {"start tags without end tags", L::Html, repeat("<script type=\"a\">\n", 100000),
+       counts(0, 100000, 0)},
+      {"one line of start tags", L::Vue, repeat("<style \"", 100000), counts(0, 1, 0)},
+      {"openers without closers", L::LinguaFranca, "target C;\n" + repeat("x\n", 200000),
+       counts(0, 200001, 0)},
+      {"a string before a long blank run", L::Rust,
+       "f(\"x\");" + std::string(500000, ' ') + "\nx\n", counts(0, 2, 0)},
+      {"many blank lines before a doc comment", L::Rust,
+       "f(\"x\");\n" + repeat("\n", 300000) + "/// d\n",
+       counts(0, 1, 0, {{L::Markdown, counts(0, 0, 1)}})},
+      {"many target keywords", L::LinguaFranca, repeat("target target ", 100000), counts(0, 1, 0)},
+      {"a long run of backticks", L::Markdown, std::string(500000, '`') + "\xFF", counts(0, 0, 1)},
+  };
+  for (const OwnedCase& c : cases) expect_counts({c.what, c.language, c.text, c.expected});
+}
+
 TEST(CountText, LinguaFrancaTarget) {
   const std::pair<std::string_view, std::optional<L>> cases[] = {
       {"target Cpp;", L::Cpp},
