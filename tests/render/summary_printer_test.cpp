@@ -298,6 +298,27 @@ Info no_art_info() {
   return info;
 }
 
+class FailingWriter final : public Writer {
+ public:
+  Status write(std::string_view) override {
+    ++writes;
+    return Error("No space left on device (os error 28)");
+  }
+  Status flush() override { return Ok{}; }
+  int writes = 0;
+};
+
+TEST(SummaryPrinterMode, WriteFailureIsTheResultAndTheSummaryIsOneWrite) {
+  Result<SummaryPrinter> printer = SummaryPrinter::create(no_art_info(), RenderOptions{});
+  ASSERT_TRUE(printer.ok());
+  FailingWriter out;
+  const Status status = printer->print(out);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().chain(),
+            std::vector<std::string>{"No space left on device (os error 28)"});
+  EXPECT_EQ(out.writes, 1);
+}
+
 TEST(SummaryGolden, NoArtWithBoldAndPalette) {
   RenderOptions options;
   options.number_separator = NumberSeparator::Comma;
