@@ -8,6 +8,7 @@ if(TARGET repoglim_history)
       data/git/trailers_test.cpp
       data/git/traversal_test.cpp
       data/git/churn_test.cpp
+      data/git/object_reader_test.cpp
       data/fields/history_fields_test.cpp
     LIBS repoglim_history)
 endif()

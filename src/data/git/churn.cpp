@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/git/commit_header.h"
+#include "data/git/object_reader.h"
 
 namespace rg::git {
 
@@ -104,10 +105,6 @@ bool is_tree(uint32_t mode) { return (mode & kTypeMask) == kTree; }
 
 const ObjectId kEmptyTree = *parse_hex_id("4b825dc642cb6eb9a060e54bf8d69288fbee4904");
 
-std::string_view raw_data(git_odb_object* object) {
-  return {static_cast<const char*>(git_odb_object_data(object)), git_odb_object_size(object)};
-}
-
 // The tree id of a commit's header, which comes first.
 std::optional<ObjectId> tree_of(std::string_view raw) {
   CommitHeader header(raw);
@@ -148,16 +145,18 @@ struct Entry {
 // Reads a tree's entries in stored order straight from its raw data: no allocation per entry,
 // unlike the library's tree objects (which cost the churn about half of its time).
 struct TreeCursor {
-  Ptr<git_odb_object> object;  // owns `data`; null for the empty tree
+  std::shared_ptr<const void> keep;  // owns `data`; null for the empty tree
   std::string_view data;
   size_t pos = 0;
   Entry entry;
   bool has = false;  // `entry` is valid
 
-  Status advance() {
+  // Steps to the next entry; false when the data does not decode. A plain bool: a Status per
+  // entry cost an allocation each (its error slot), a tenth of the churn.
+  [[nodiscard]] bool advance() {
     if (pos >= data.size()) {
       has = false;
-      return Ok{};
+      return true;
     }
     uint32_t mode = 0;
     size_t digits = 0;
@@ -165,45 +164,41 @@ struct TreeCursor {
       mode = mode * 8 + static_cast<uint32_t>(data[pos++] - '0');
       ++digits;
     }
-    if (digits == 0 || pos >= data.size() || data[pos] != ' ') return undecodable_tree();
+    if (digits == 0 || pos >= data.size() || data[pos] != ' ') return false;
     size_t name_start = ++pos;
     size_t nul = data.find('\0', name_start);
     if (nul == std::string_view::npos || nul == name_start || data.size() - nul - 1 < GIT_OID_RAWSZ)
-      return undecodable_tree();
+      return false;
     entry.mode = mode;
     entry.name = data.substr(name_start, nul - name_start);
     entry.id = reinterpret_cast<const unsigned char*>(data.data() + nul + 1);
     pos = nul + 1 + GIT_OID_RAWSZ;
     has = true;
-    return Ok{};
+    return true;
   }
 };
 
 enum class TreeRead { Found, Absent, NotATree };
 
 // Reads a tree's raw data (the empty tree needs no read); Absent and NotATree leave `out` empty.
-Result<TreeRead> read_tree(git_odb* odb, const ObjectId& id, TreeCursor& out) {
+Result<TreeRead> read_tree(ObjectReader& reader, const ObjectId& id, TreeCursor& out) {
   out = TreeCursor{};
   if (id == kEmptyTree) return TreeRead::Found;
-  git_odb_object* raw = nullptr;
-  git_oid oid = id.oid();
-  int rc = git_odb_read(&raw, odb, &oid);
-  if (rc == GIT_ENOTFOUND) return TreeRead::Absent;
-  RG_TRY_STATUS(check(rc));
-  Ptr<git_odb_object> object(raw);
-  if (git_odb_object_type(raw) != GIT_OBJECT_TREE) return TreeRead::NotATree;
-  out.data = raw_data(raw);
-  out.object = std::move(object);
-  RG_TRY_STATUS(out.advance());
+  RG_TRY(std::optional<RawObject> object, reader.read(id));
+  if (!object) return TreeRead::Absent;
+  if (object->type != GIT_OBJECT_TREE) return TreeRead::NotATree;
+  out.data = object->data;
+  out.keep = std::move(object->keep);
+  if (!out.advance()) return undecodable_tree();
   return TreeRead::Found;
 }
 
 // A subtree met during the diff: absent or undecodable fails the whole diff.
-Result<TreeCursor> read_subtree(git_odb* odb, const unsigned char* raw_id) {
+Result<TreeCursor> read_subtree(ObjectReader& reader, const unsigned char* raw_id) {
   ObjectId id;
   std::memcpy(id.bytes.data(), raw_id, GIT_OID_RAWSZ);
   TreeCursor cursor;
-  RG_TRY(TreeRead read, read_tree(odb, id, cursor));
+  RG_TRY(TreeRead read, read_tree(reader, id, cursor));
   if (read == TreeRead::Absent) return object_not_found(id);
   if (read == TreeRead::NotATree) return undecodable_tree();
   return cursor;
@@ -224,7 +219,7 @@ int compare_entries(const Entry& a, const Entry& b) {
 // Collects the paths of regular files added or modified from `old_root` to `new_root`, walking
 // both sorted trees side by side and descending only into subtrees whose ids differ; blobs are
 // never read. Iterative, so a hostile nesting depth cannot exhaust the stack.
-Status changed_files(git_odb* odb, TreeCursor old_root, TreeCursor new_root,
+Status changed_files(ObjectReader& reader, TreeCursor old_root, TreeCursor new_root,
                      std::vector<std::string>& out) {
   struct Frame {
     TreeCursor old_tree;  // an exhausted cursor: everything of new_tree is an addition
@@ -243,14 +238,13 @@ Status changed_files(git_odb* odb, TreeCursor old_root, TreeCursor new_root,
     }
     int order = f.old_tree.has ? compare_entries(f.old_tree.entry, f.new_tree.entry) : 1;
     if (order < 0) {  // deleted
-      RG_TRY_STATUS(f.old_tree.advance());
+      if (!f.old_tree.advance()) return undecodable_tree();
       continue;
     }
     bool same_name = order == 0;
     Entry n = f.new_tree.entry;
     Entry o = same_name ? f.old_tree.entry : Entry{};
-    RG_TRY_STATUS(f.new_tree.advance());
-    if (same_name) RG_TRY_STATUS(f.old_tree.advance());
+    if (!f.new_tree.advance() || (same_name && !f.old_tree.advance())) return undecodable_tree();
     if (same_name && n.mode == o.mode && std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
       continue;  // unchanged, subtree or not
 
@@ -261,9 +255,9 @@ Status changed_files(git_odb* odb, TreeCursor old_root, TreeCursor new_root,
     } else if (is_tree(n.mode)) {
       TreeCursor old_sub;
       if (same_name && is_tree(o.mode)) {
-        RG_TRY(old_sub, read_subtree(odb, o.id));
+        RG_TRY(old_sub, read_subtree(reader, o.id));
       }
-      RG_TRY(TreeCursor new_sub, read_subtree(odb, n.id));
+      RG_TRY(TreeCursor new_sub, read_subtree(reader, n.id));
       path.push_back('/');
       size_t prefix = path.size();
       stack.push_back(Frame{std::move(old_sub), std::move(new_sub), prefix});  // `f` dangles now
@@ -272,66 +266,46 @@ Status changed_files(git_odb* odb, TreeCursor old_root, TreeCursor new_root,
   return Ok{};
 }
 
-Error read_failed(const ObjectId& id, int rc) {
-  if (rc == GIT_ENOTFOUND) return object_not_found(id);
-  return last_error();
-}
-
 }  // namespace
 
 Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
-                                       std::string_view raw, git_repository* repo) {
+                                       std::string_view raw, ObjectReader& reader) {
   (void)id;
-  git_odb* odb_raw = nullptr;
-  RG_TRY_STATUS(check(git_repository_odb(&odb_raw, repo)));
-  Ptr<git_odb> odb(odb_raw);
-
   Parents parents = parents_of(raw);
   ObjectId old_tree_id = kEmptyTree;
   if (parents.first) {
-    git_odb_object* parent_raw = nullptr;
-    git_oid parent_oid = parents.first->oid();
-    int rc = git_odb_read(&parent_raw, odb.get(), &parent_oid);
     // An absent parent is the boundary of a shallow clone: diff against the empty tree. Any
     // other read failure is damage, not a boundary, and must not be credited as a root.
-    if (rc < 0 && rc != GIT_ENOTFOUND) return read_failed(*parents.first, rc);
-    if (rc == 0) {
-      Ptr<git_odb_object> parent(parent_raw);
-      if (git_odb_object_type(parent_raw) == GIT_OBJECT_COMMIT) {
-        if (std::optional<ObjectId> tree = tree_of(raw_data(parent_raw))) old_tree_id = *tree;
-      }
+    RG_TRY(std::optional<RawObject> parent, reader.read(*parents.first));
+    if (parent && parent->type == GIT_OBJECT_COMMIT) {
+      if (std::optional<ObjectId> tree = tree_of(parent->data)) old_tree_id = *tree;
     }
   }
   if (parents.merge) return true;
 
   // An absent tree, or an object that is not one, leaves the commit unprocessed.
   TreeCursor old_tree, new_tree;
-  RG_TRY(TreeRead old_read, read_tree(odb.get(), old_tree_id, old_tree));
+  RG_TRY(TreeRead old_read, read_tree(reader, old_tree_id, old_tree));
   if (old_read != TreeRead::Found) return false;
   std::optional<ObjectId> new_tree_id = tree_of(raw);
   if (!new_tree_id) return Error("object parsing failed");
-  RG_TRY(TreeRead new_read, read_tree(odb.get(), *new_tree_id, new_tree));
+  RG_TRY(TreeRead new_read, read_tree(reader, *new_tree_id, new_tree));
   if (new_read != TreeRead::Found) return false;
 
   std::vector<std::string> changed;
-  RG_TRY_STATUS(changed_files(odb.get(), std::move(old_tree), std::move(new_tree), changed));
+  RG_TRY_STATUS(changed_files(reader, std::move(old_tree), std::move(new_tree), changed));
   for (std::string& path : changed) ++file_changes[std::move(path)];
   return true;
 }
 
 Result<ChurnResult> ChurnWorker::run() && {
   ChurnResult result;
-  git_odb* odb_raw = nullptr;
-  RG_TRY_STATUS(check(git_repository_odb(&odb_raw, repo.get())));
-  Ptr<git_odb> odb(odb_raw);
+  ObjectReader reader(repo.get());
   while (std::optional<ObjectId> id = receiver.receive()) {
-    git_odb_object* raw = nullptr;
-    git_oid oid = id->oid();
-    int rc = git_odb_read(&raw, odb.get(), &oid);
-    if (rc < 0) return read_failed(*id, rc);
-    Ptr<git_odb_object> commit(raw);
+    RG_TRY(std::optional<RawObject> commit, reader.read(*id));
+    if (!commit) return object_not_found(*id);
     RG_TRY(bool processed,
-           count_commit_file_changes(result.file_changes, *id, raw_data(raw), repo.get()));
+           count_commit_file_changes(result.file_changes, *id, commit->data, reader));
     if (processed) ++result.commits_processed;
 
     if (!progress->walk_done.load(std::memory_order_acquire)) continue;

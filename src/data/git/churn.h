@@ -16,6 +16,8 @@
 
 namespace rg::git {
 
+class ObjectReader;
+
 // Path from the top of the repository (tree entry names joined by "/", raw bytes) to the number
 // of diffed commits that added or modified that regular file (always at least 1).
 using FileChanges = std::unordered_map<std::string, uint64_t>;
@@ -91,7 +93,7 @@ struct ChurnWorker {
 // first parent. Returns false when its tree or its first parent's tree is absent (nothing
 // counted), true otherwise (a merge commit counts without a diff).
 Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
-                                       std::string_view raw, git_repository* repo);
+                                       std::string_view raw, ObjectReader& reader);
 
 // The churn thread. Destroying it without join() detaches the thread (its result is dropped),
 // so an error path never waits for it and never terminates the process.

@@ -1,5 +1,8 @@
 # repoglim_history: repository discovery, the commit walk, mailmap, co-authors, the churn worker
 # and the history fields.
+if(NOT TARGET PkgConfig::ZLIB)
+  pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
+endif()
 add_library(repoglim_history STATIC
   data/git/git_lib.cpp
   data/git/repository.cpp
@@ -8,6 +11,7 @@ add_library(repoglim_history STATIC
   data/git/mailmap.cpp
   data/git/trailers.cpp
   data/git/traversal.cpp
+  data/git/object_reader.cpp
   data/git/churn.cpp
   data/git/history.cpp
   data/fields/history_fields.cpp
@@ -15,6 +19,7 @@ add_library(repoglim_history STATIC
 repoglim_defaults(repoglim_history)
 target_link_libraries(repoglim_history
   PUBLIC repoglim_util repoglim_language PkgConfig::LIBGIT2 Threads::Threads
+  PRIVATE PkgConfig::ZLIB
 )
 
 # The benchmark driver of bench/history; not part of the test run.

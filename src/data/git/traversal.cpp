@@ -5,6 +5,7 @@
 
 #include "data/git/commit_header.h"
 #include "data/git/mailmap.h"
+#include "data/git/object_reader.h"
 #include "data/git/trailers.h"
 #include "data/git/utf8_lossy.h"
 #include "util/file_read.h"
@@ -38,7 +39,7 @@ struct Pending {
   int64_t time = 0;
   uint64_t order = 0;  // order of reaching, to break ties like a FIFO
   ObjectId id;
-  Ptr<git_odb_object> object;
+  RawObject object;
   std::vector<ObjectId> parents;
 };
 
@@ -66,7 +67,9 @@ std::unordered_set<ObjectId, ObjectIdHash> read_shallow(git_repository* repo) {
 }  // namespace
 
 struct HistoryWalk::State {
-  Ptr<git_odb> odb;
+  explicit State(git_repository* repo) : reader(repo, false) {}
+
+  ObjectReader reader;  // each commit is read once: nothing to cache
   std::unordered_set<ObjectId, ObjectIdHash> seen;
   std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
   std::vector<Pending> heap;                           // a max-heap under later_in_walk
@@ -75,19 +78,15 @@ struct HistoryWalk::State {
 
   Status reach(const ObjectId& id) {
     if (!seen.insert(id).second) return Ok{};
-    git_odb_object* raw = nullptr;
-    git_oid oid = id.oid();
-    int rc = git_odb_read(&raw, odb.get(), &oid);
-    if (rc == GIT_ENOTFOUND) return object_not_found(id);
-    RG_TRY_STATUS(check(rc));
+    RG_TRY(std::optional<RawObject> object, reader.read(id));
+    if (!object) return object_not_found(id);
+    if (object->type != GIT_OBJECT_COMMIT) return parse_failed();
     Pending p;
-    p.object.reset(raw);
+    p.object = std::move(*object);
     p.id = id;
     p.order = reached++;
-    if (git_odb_object_type(raw) != GIT_OBJECT_COMMIT) return parse_failed();
     bool cut = shallow.count(id) != 0;
-    CommitHeader header(std::string_view(static_cast<const char*>(git_odb_object_data(raw)),
-                                         git_odb_object_size(raw)));
+    CommitHeader header(p.object.data);
     bool has_tree = false, has_time = false;
     while (std::optional<CommitHeader::Field> field = header.next()) {
       if (field->name == "tree") {
@@ -126,10 +125,7 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo) {
   Ptr<git_object> commit(commit_raw);
   ObjectId head = ObjectId::from(*git_object_id(commit.get()));
 
-  auto state = std::make_unique<State>();
-  git_odb* odb = nullptr;
-  RG_TRY_STATUS(check(git_repository_odb(&odb, repo)));
-  state->odb.reset(odb);
+  auto state = std::make_unique<State>(repo);
   state->shallow = read_shallow(repo);
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
@@ -142,11 +138,8 @@ Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   s.current = std::move(s.heap.back());
   s.heap.pop_back();
   for (const ObjectId& parent : s.current.parents) RG_TRY_STATUS(s.reach(parent));
-  git_odb_object* obj = s.current.object.get();
   return std::optional<Step>(
-      Step{s.current.id, s.current.parents, s.current.time,
-           std::string_view(static_cast<const char*>(git_odb_object_data(obj)),
-                            git_odb_object_size(obj))});
+      Step{s.current.id, s.current.parents, s.current.time, s.current.object.data});
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/git/commit_header.h"
+#include "data/git/object_reader.h"
 #include "data/git/repository.h"
 #include "support/process.h"
 #include "test_repo.h"
@@ -84,17 +85,11 @@ class Churn : public ::testing::Test {
   }
 
   Result<bool> count(const ObjectId& id, FileChanges& changes) {
-    Ptr<git_odb> odb;
-    git_odb* raw_odb = nullptr;
-    EXPECT_EQ(git_repository_odb(&raw_odb, handle.get()), 0);
-    odb.reset(raw_odb);
-    git_odb_object* raw = nullptr;
-    git_oid oid = id.oid();
-    EXPECT_EQ(git_odb_read(&raw, odb.get(), &oid), 0);
-    Ptr<git_odb_object> object(raw);
-    std::string_view data(static_cast<const char*>(git_odb_object_data(raw)),
-                          git_odb_object_size(raw));
-    return count_commit_file_changes(changes, id, data, handle.get());
+    ObjectReader reader(handle.get());
+    Result<std::optional<RawObject>> commit = reader.read(id);
+    EXPECT_TRUE(commit.ok() && commit->has_value());
+    if (!commit.ok() || !commit->has_value()) return Error("commit not readable");
+    return count_commit_file_changes(changes, id, (*commit)->data, reader);
   }
 
   std::set<std::string> counted(const std::string& commit) {
@@ -203,10 +198,14 @@ TEST_F(Churn, EachKindOfChangeCountsAsGitsTreeDiffSays) {
     step.change();
     commits.push_back(repo.commit(step.what, time++));
   }
-  open();
-  for (size_t i = 0; i < steps.size(); ++i) {
-    EXPECT_EQ(counted(commits[i]), steps[i].expected) << steps[i].what;
-    EXPECT_EQ(counted(commits[i]), git_counted(commits[i])) << steps[i].what;
+  // Loose objects first, then the same history packed with long delta chains.
+  for (bool packed : {false, true}) {
+    if (packed) repo.run_git({"repack", "-q", "-a", "-d", "-f", "--depth=50", "--window=50"});
+    open();
+    for (size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(counted(commits[i]), steps[i].expected) << steps[i].what << " packed " << packed;
+      EXPECT_EQ(counted(commits[i]), git_counted(commits[i])) << steps[i].what;
+    }
   }
 }
 

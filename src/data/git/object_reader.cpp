@@ -1,0 +1,385 @@
+#include "data/git/object_reader.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <list>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace rg::git {
+namespace {
+
+// A read-only mapping of a whole file.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(Mapping&& o) noexcept : data_(o.data_), size_(o.size_) { o.data_ = nullptr; }
+  Mapping& operator=(Mapping&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    return *this;
+  }
+  ~Mapping() {
+    if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
+  }
+
+  static std::optional<Mapping> open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    std::optional<Mapping> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        out.emplace();
+        out->data_ = static_cast<const unsigned char*>(p);
+        out->size_ = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+    return out;
+  }
+
+  const unsigned char* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+uint32_t be32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
+
+constexpr size_t kCacheBudget = size_t{32} << 20;  // bytes of resolved objects kept
+// Objects by id, in two generations: a commit's parent trees are the next commit's own trees,
+// so a small set of recent reads catches nearly every repeat without an index search, and stays
+// in the processor caches (the offset cache alone cost 15% of the churn in lookups).
+constexpr size_t kRecentPerGeneration = 4096;
+constexpr int kMaxChain = 10000;  // a longer chain is damage, not data
+
+// One pack with its version-2 index.
+struct Pack {
+  Mapping idx, pack;
+  uint32_t count = 0;
+  const unsigned char* fanout = nullptr;
+  const unsigned char* ids = nullptr;
+  const unsigned char* offsets = nullptr;
+  const unsigned char* large = nullptr;
+  size_t large_count = 0;
+
+  static std::optional<Pack> open(const std::string& idx_path, const std::string& pack_path) {
+    std::optional<Mapping> idx = Mapping::open(idx_path);
+    std::optional<Mapping> pack = Mapping::open(pack_path);
+    if (!idx || !pack) return std::nullopt;
+    const unsigned char* d = idx->data();
+    size_t size = idx->size();
+    if (size < 8 + 1024 + 40 || std::memcmp(d, "\377tOc", 4) != 0 || be32(d + 4) != 2)
+      return std::nullopt;
+    Pack p;
+    p.fanout = d + 8;
+    p.count = be32(p.fanout + 255 * 4);
+    size_t tables = 8 + 1024 + size_t(p.count) * (20 + 4 + 4);
+    if (size < tables + 40) return std::nullopt;
+    p.ids = p.fanout + 1024;
+    p.offsets = p.ids + size_t(p.count) * 24;  // after the ids and their CRCs
+    p.large = d + tables;
+    p.large_count = (size - tables - 40) / 8;
+    if (pack->size() < 12 + 20 || std::memcmp(pack->data(), "PACK", 4) != 0 ||
+        be32(pack->data() + 8) != p.count)
+      return std::nullopt;
+    p.idx = std::move(*idx);
+    p.pack = std::move(*pack);
+    return p;
+  }
+
+  std::optional<uint64_t> find(const ObjectId& id) const {
+    uint8_t first = id.bytes[0];
+    uint32_t lo = first == 0 ? 0 : be32(fanout + (first - 1) * 4);
+    uint32_t hi = be32(fanout + first * 4);
+    while (lo < hi) {
+      uint32_t mid = lo + (hi - lo) / 2;
+      int c = std::memcmp(ids + size_t(mid) * 20, id.bytes.data(), 20);
+      if (c == 0) {
+        uint32_t off = be32(offsets + size_t(mid) * 4);
+        if ((off & 0x80000000u) == 0) return off;
+        size_t k = off & 0x7fffffffu;
+        if (k >= large_count) return std::nullopt;
+        return be64(large + k * 8);
+      }
+      if (c < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return std::nullopt;
+  }
+};
+
+// Applies a Git delta to `base`; nullopt when the delta is damaged.
+bool read_varint(const std::string& d, size_t& pos, uint64_t& out) {
+  out = 0;
+  for (int shift = 0; pos < d.size() && shift < 64; shift += 7) {
+    unsigned char c = static_cast<unsigned char>(d[pos++]);
+    out |= uint64_t(c & 0x7f) << shift;
+    if ((c & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> apply_delta(const std::string& base, const std::string& delta) {
+  size_t pos = 0;
+  uint64_t src_size, dst_size;
+  if (!read_varint(delta, pos, src_size) || !read_varint(delta, pos, dst_size)) return {};
+  if (src_size != base.size() || dst_size > (uint64_t{1} << 32)) return {};
+  std::string out;
+  out.reserve(dst_size);
+  while (pos < delta.size()) {
+    unsigned char op = static_cast<unsigned char>(delta[pos++]);
+    if (op & 0x80) {
+      uint64_t off = 0, len = 0;
+      for (int i = 0; i < 4; ++i)
+        if (op & (1 << i)) {
+          if (pos >= delta.size()) return {};
+          off |= uint64_t(static_cast<unsigned char>(delta[pos++])) << (8 * i);
+        }
+      for (int i = 0; i < 3; ++i)
+        if (op & (0x10 << i)) {
+          if (pos >= delta.size()) return {};
+          len |= uint64_t(static_cast<unsigned char>(delta[pos++])) << (8 * i);
+        }
+      if (len == 0) len = 0x10000;
+      if (off > base.size() || len > base.size() - off) return {};
+      out.append(base, off, len);
+    } else if (op != 0) {
+      if (op > delta.size() - pos) return {};
+      out.append(delta, pos, op);
+      pos += op;
+    } else {
+      return {};
+    }
+    if (out.size() > dst_size) return {};
+  }
+  if (out.size() != dst_size) return {};
+  return out;
+}
+
+}  // namespace
+
+struct ObjectReader::Packs {
+  std::vector<Pack> packs;
+  bool cache_objects = true;
+  std::unordered_map<ObjectId, RawObject, ObjectIdHash> recent, older;
+
+  const RawObject* recent_get(const ObjectId& id) {
+    auto found = recent.find(id);
+    if (found != recent.end()) return &found->second;
+    auto old = older.find(id);
+    if (old == older.end()) return nullptr;
+    return &recent_put(id, std::move(old->second));
+  }
+
+  const RawObject& recent_put(const ObjectId& id, RawObject object) {
+    if (recent.size() >= kRecentPerGeneration) {
+      older = std::move(recent);
+      recent.clear();
+    }
+    return recent.insert_or_assign(id, std::move(object)).first->second;
+  }
+  z_stream zs{};
+  bool zs_ready = false;
+
+  struct Cached {
+    uint64_t key;
+    git_object_t type;
+    std::shared_ptr<const std::string> data;
+  };
+  std::list<Cached> lru;  // most recently used first
+  std::unordered_map<uint64_t, std::list<Cached>::iterator> by_key;
+  size_t cached_bytes = 0;
+
+  ~Packs() {
+    if (zs_ready) inflateEnd(&zs);
+  }
+
+  static uint64_t key_of(size_t pack, uint64_t offset) { return uint64_t(pack) << 48 | offset; }
+
+  const Cached* cache_get(uint64_t key) {
+    auto found = by_key.find(key);
+    if (found == by_key.end()) return nullptr;
+    lru.splice(lru.begin(), lru, found->second);
+    return &*found->second;
+  }
+
+  void cache_put(uint64_t key, git_object_t type, std::shared_ptr<const std::string> data) {
+    if (!cache_objects || by_key.count(key) != 0 || data->size() > kCacheBudget / 4) return;
+    cached_bytes += data->size();
+    lru.push_front(Cached{key, type, std::move(data)});
+    by_key[key] = lru.begin();
+    while (cached_bytes > kCacheBudget && !lru.empty()) {
+      cached_bytes -= lru.back().data->size();
+      by_key.erase(lru.back().key);
+      lru.pop_back();
+    }
+  }
+
+  // Inflates exactly `size` bytes from the pack at `pos`.
+  std::optional<std::string> inflate_at(const Pack& p, uint64_t pos, uint64_t size) {
+    size_t end = p.pack.size() - 20;
+    if (pos >= end || size > (uint64_t{1} << 32)) return {};
+    if (!zs_ready) {
+      if (inflateInit(&zs) != Z_OK) return {};
+      zs_ready = true;
+    } else if (inflateReset(&zs) != Z_OK) {
+      return {};
+    }
+    std::string out(size, '\0');
+    zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
+    zs.avail_in = static_cast<uInt>(std::min<uint64_t>(end - pos, UINT32_MAX));
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(size);
+    int rc = inflate(&zs, Z_FINISH);
+    if (rc != Z_STREAM_END || zs.total_out != size) return {};
+    return out;
+  }
+
+  // The object at `offset` of pack `pi`, every delta base on the way cached; nullopt on any
+  // trouble (the caller then asks the library, which reports damage in its own words).
+  std::optional<RawObject> resolve(size_t pi, uint64_t offset) {
+    const Pack& p = packs[pi];
+    struct Step {
+      uint64_t offset;
+      std::string delta;
+    };
+    std::vector<Step> chain;
+    git_object_t type = GIT_OBJECT_INVALID;
+    std::shared_ptr<const std::string> data;
+    uint64_t at = offset;
+    for (int depth = 0;; ++depth) {
+      if (depth > kMaxChain) return {};
+      if (const Cached* hit = cache_get(key_of(pi, at))) {
+        type = hit->type;
+        data = hit->data;
+        break;
+      }
+      size_t end = p.pack.size() - 20;
+      if (at < 12 || at >= end) return {};
+      const unsigned char* d = p.pack.data();
+      uint64_t pos = at;
+      unsigned char c = d[pos++];
+      int kind = (c >> 4) & 7;
+      uint64_t size = c & 15;
+      for (int shift = 4; c & 0x80; shift += 7) {
+        if (pos >= end || shift > 57) return {};
+        c = d[pos++];
+        size |= uint64_t(c & 0x7f) << shift;
+      }
+      if (kind >= 1 && kind <= 4) {
+        std::optional<std::string> body = inflate_at(p, pos, size);
+        if (!body) return {};
+        type = static_cast<git_object_t>(kind);
+        data = std::make_shared<const std::string>(std::move(*body));
+        cache_put(key_of(pi, at), type, data);
+        break;
+      }
+      uint64_t base;
+      if (kind == 6) {  // offset delta
+        if (pos >= end) return {};
+        c = d[pos++];
+        uint64_t back = c & 0x7f;
+        while (c & 0x80) {
+          if (pos >= end || back > (UINT64_MAX >> 8)) return {};
+          c = d[pos++];
+          back = ((back + 1) << 7) | (c & 0x7f);
+        }
+        if (back == 0 || back > at) return {};
+        base = at - back;
+      } else if (kind == 7) {  // reference delta: only within this pack
+        if (pos + 20 > end) return {};
+        ObjectId base_id;
+        std::memcpy(base_id.bytes.data(), d + pos, 20);
+        pos += 20;
+        std::optional<uint64_t> found = p.find(base_id);
+        if (!found) return {};
+        base = *found;
+      } else {
+        return {};
+      }
+      std::optional<std::string> delta = inflate_at(p, pos, size);
+      if (!delta) return {};
+      chain.push_back(Step{at, std::move(*delta)});
+      at = base;
+    }
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+      std::optional<std::string> next = apply_delta(*data, step->delta);
+      if (!next) return {};
+      data = std::make_shared<const std::string>(std::move(*next));
+      cache_put(key_of(pi, step->offset), type, data);
+    }
+    RawObject out;
+    out.type = type;
+    out.data = *data;
+    out.keep = std::move(data);
+    return out;
+  }
+};
+
+ObjectReader::ObjectReader(git_repository* repo, bool cache_objects)
+    : packs_(std::make_unique<Packs>()) {
+  packs_->cache_objects = cache_objects;
+  git_odb* odb = nullptr;
+  if (git_repository_odb(&odb, repo) == 0) odb_.reset(odb);
+  std::string dir = std::string(git_repository_commondir(repo)) + "objects/pack/";
+  if (DIR* listing = ::opendir(dir.c_str())) {
+    while (dirent* entry = ::readdir(listing)) {
+      std::string name = entry->d_name;
+      if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".idx") != 0) continue;
+      std::string stem = dir + name.substr(0, name.size() - 4);
+      if (std::optional<Pack> pack = Pack::open(stem + ".idx", stem + ".pack"))
+        packs_->packs.push_back(std::move(*pack));
+    }
+    ::closedir(listing);
+  }
+}
+
+ObjectReader::~ObjectReader() = default;
+
+std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
+  if (const RawObject* hit = packs_->recent_get(id)) return *hit;
+  for (size_t i = 0; i < packs_->packs.size(); ++i) {
+    std::optional<uint64_t> offset = packs_->packs[i].find(id);
+    if (!offset) continue;
+    std::optional<RawObject> object = packs_->resolve(i, *offset);
+    if (object && packs_->cache_objects) packs_->recent_put(id, *object);
+    return object;  // when damaged or unusual, the library reads it and says what is wrong
+  }
+  return std::nullopt;
+}
+
+Result<std::optional<RawObject>> ObjectReader::read(const ObjectId& id) {
+  if (std::optional<RawObject> object = read_packed(id)) return object;
+  if (!odb_) return last_error();
+  git_odb_object* raw = nullptr;
+  git_oid oid = id.oid();
+  int rc = git_odb_read(&raw, odb_.get(), &oid);
+  if (rc == GIT_ENOTFOUND) return std::optional<RawObject>();
+  RG_TRY_STATUS(check(rc));
+  std::shared_ptr<git_odb_object> keep(raw, [](git_odb_object* o) { git_odb_object_free(o); });
+  RawObject out;
+  out.type = git_odb_object_type(raw);
+  out.data = std::string_view(static_cast<const char*>(git_odb_object_data(raw)),
+                              git_odb_object_size(raw));
+  out.keep = std::move(keep);
+  return std::optional<RawObject>(std::move(out));
+}
+
+}  // namespace rg::git

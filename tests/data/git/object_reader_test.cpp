@@ -1,0 +1,104 @@
+#include "data/git/object_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "data/git/commit_header.h"
+#include "data/git/repository.h"
+#include "support/process.h"
+#include "test_repo.h"
+
+namespace rg::git {
+namespace {
+
+struct Expected {
+  std::string type;
+  std::string data;
+};
+
+// Every object of the repository as `git cat-file --batch` gives it.
+std::map<std::string, Expected> all_objects(const test::TestRepo& repo) {
+  std::string ids =
+      repo.run_git({"cat-file", "--batch-all-objects", "--batch-check=%(objectname)"});
+  test::RunSpec spec;
+  spec.argv = {"git", "cat-file", "--batch"};
+  spec.cwd = repo.path();
+  spec.stdin_text = ids;
+  std::string out = test::run(spec).out;
+  std::map<std::string, Expected> objects;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t eol = out.find('\n', pos);
+    std::istringstream header(out.substr(pos, eol - pos));
+    std::string id, type;
+    size_t size = 0;
+    header >> id >> type >> size;
+    objects[id] = Expected{type, out.substr(eol + 1, size)};
+    pos = eol + 1 + size + 1;
+  }
+  return objects;
+}
+
+TEST(ObjectReader, ReadsEveryPackedObjectAsGitDoes) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  std::string text;
+  for (int i = 0; i < 60; ++i) {  // many versions of one tree and file: long delta chains
+    text += "line " + std::to_string(i) + " of a file that grows a little every commit\n";
+    repo.write("dir/sub/file.txt", text);
+    repo.write("dir/n" + std::to_string(i % 7), std::to_string(i));
+    repo.commit("c" + std::to_string(i), 1'700'000'000 + i);
+  }
+  repo.run_git({"repack", "-q", "-a", "-d", "-f", "--depth=50", "--window=50"});
+  std::map<std::string, Expected> expected = all_objects(repo);
+  ASSERT_GT(expected.size(), 180u);
+  // The pack must really hold long chains, or the delta path goes untested.
+  std::string idx;
+  for (const auto& entry : std::filesystem::directory_iterator(repo.path() / ".git/objects/pack"))
+    if (entry.path().extension() == ".idx") idx = entry.path().string();
+  EXPECT_NE(repo.run_git({"verify-pack", "-v", idx}).find("chain length = 20"), std::string::npos);
+
+  Result<OpenedRepository> opened = open_repository(repo.path());
+  ASSERT_TRUE(opened.ok());
+  const char* names[] = {"", "commit", "tree", "blob", "tag"};
+  for (bool cache : {true, false}) {
+    ObjectReader reader(opened->repo.get(), cache);
+    for (int round = 0; round < 2; ++round) {  // the second round reads from the caches
+      for (const auto& [hex, want] : expected) {
+        std::optional<RawObject> got = reader.read_packed(*parse_hex_id(hex));
+        ASSERT_TRUE(got.has_value()) << hex;
+        ASSERT_GE(got->type, 1);
+        ASSERT_LE(got->type, 4);
+        EXPECT_EQ(names[got->type], want.type) << hex;
+        EXPECT_EQ(got->data, want.data) << hex;
+      }
+    }
+  }
+}
+
+TEST(ObjectReader, LooseAndAbsentObjectsGoThroughTheLibrary) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  repo.write("a", "loose content\n");
+  repo.commit("loose", 1'700'000'000);
+  Result<OpenedRepository> opened = open_repository(repo.path());
+  ASSERT_TRUE(opened.ok());
+  ObjectReader reader(opened->repo.get());
+  ObjectId blob = *parse_hex_id(repo.run_git({"rev-parse", "HEAD:a"}).substr(0, 40));
+  EXPECT_FALSE(reader.read_packed(blob).has_value());
+  Result<std::optional<RawObject>> loose = reader.read(blob);
+  ASSERT_TRUE(loose.ok() && loose->has_value());
+  EXPECT_EQ((*loose)->data, "loose content\n");
+  ObjectId absent;
+  absent.bytes.fill(0x5a);
+  Result<std::optional<RawObject>> none = reader.read(absent);
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+}
+
+}  // namespace
+}  // namespace rg::git
