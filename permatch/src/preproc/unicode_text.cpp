@@ -5,6 +5,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -36,30 +37,43 @@ std::optional<std::string> to_lower(std::string_view utf8) {
   return out;
 }
 
-bool is_valid_utf8(std::string_view utf8) {
-  if (utf8.size() > INT32_MAX) return false;
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const int32_t length = static_cast<int32_t>(utf8.size());
-  int32_t i = 0;
-  while (i < length) {
-    // Licence texts are nearly all ASCII: skip eight such bytes at a time.
-    if (i + 8 <= length) {
-      uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
+size_t valid_utf8_prefix(std::string_view bytes) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t done = 0;
+  // ICU's macros index with int32_t: walk the text in chunks that fit.
+  while (done < bytes.size()) {
+    const int32_t length = static_cast<int32_t>(std::min<size_t>(bytes.size() - done, 1 << 30));
+    const uint8_t* chunk = s + done;
+    int32_t i = 0;
+    while (i < length) {
+      // Licence texts are nearly all ASCII: skip eight such bytes at a time.
+      if (i + 8 <= length) {
+        uint64_t word;
+        std::memcpy(&word, chunk + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          i += 8;
+          continue;
+        }
+      }
+      if (chunk[i] < 0x80) {
+        ++i;
         continue;
       }
+      const int32_t start = i;
+      UChar32 c;
+      U8_NEXT(chunk, i, length, c);
+      if (c < 0) {
+        // A sequence cut by the chunk boundary is retried from the next chunk's start.
+        if (static_cast<size_t>(done + length) < bytes.size() && length - start < 4 && start > 0) {
+          i = start;
+          break;
+        }
+        return done + static_cast<size_t>(start);
+      }
     }
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
+    done += static_cast<size_t>(i);
   }
-  return true;
+  return bytes.size();
 }
 
 }  // namespace permatch

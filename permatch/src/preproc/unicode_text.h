@@ -1,6 +1,7 @@
 // The one wrapper around ICU: normalisation and lower-casing of UTF-8 texts, root locale only.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,12 @@ std::optional<std::string> to_nfc(std::string_view utf8);
 // process locale is (a Turkish locale must not turn "I" into a dotless i). None on failure.
 std::optional<std::string> to_lower(std::string_view utf8);
 
-// Whether `utf8` is well-formed UTF-8 (no surrogates, no overlong forms).
-bool is_valid_utf8(std::string_view utf8);
+// The length of the longest well-formed UTF-8 prefix of `bytes` (no surrogates, no overlong
+// forms): the offset of the first bad sequence, or the whole size.
+size_t valid_utf8_prefix(std::string_view bytes);
+
+// Whether `utf8` is well-formed UTF-8.
+inline bool is_valid_utf8(std::string_view utf8) { return valid_utf8_prefix(utf8) == utf8.size(); }
 
 // The same test, inline for the short, nearly always ASCII texts of the stored grams.
 inline bool is_valid_utf8_short(std::string_view utf8) {

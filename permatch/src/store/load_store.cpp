@@ -38,11 +38,7 @@ size_t reserve_count(uint64_t declared) {
 }
 
 std::string utf8_fault(std::string_view bytes) {
-  // Position of the first byte that does not start a well-formed sequence.
-  size_t valid = 0;
-  for (size_t i = 1; i <= bytes.size(); ++i)
-    if (is_valid_utf8(bytes.substr(0, i))) valid = i;
-  return fmt::format("invalid UTF-8 sequence at byte {}", valid);
+  return fmt::format("invalid UTF-8 sequence at byte {}", valid_utf8_prefix(bytes));
 }
 
 enum class Kind { Int, Nil, Bool, Float, Str, Bin, Array, Map, Ext };
