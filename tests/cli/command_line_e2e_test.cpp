@@ -82,110 +82,83 @@ void check(const Case& c, const fs::path& cwd) {
   }
 }
 
-TEST(CommandLineE2E, ValueCasesEndWithTheirStatusAndText) {
+TEST(CommandLineE2E, AcceptedValuesReachTheListing) {
   const test::TempDir dir;
-  const std::string pm = "Npm\nCargo\nPyProject\n";
-  // Accepted values are shown by a listing on the same command line: it parses them all and
-  // then ends the run with success.
-  const Case cases[] = {
-      {{"-o", "xml"},
-       2,
-       "",
-       error("invalid value 'xml' for '--output <FORMAT>'\n  [possible values: json, yaml]")},
-      {{"-o", "JSON"},
-       2,
-       "",
-       error("invalid value 'JSON' for '--output <FORMAT>'\n  [possible values: json, yaml]",
-             "a similar value exists: 'json'")},
-      {{"-a", "cpp"}, 2, "", "*"},
-      {{"-a", "c++", "-p"}, 0, pm, ""},
-      {{"-d", "url,size"},
-       2,
-       "",
-       error("invalid value 'url,size' for '--disabled-fields <FIELD>...'" + std::string(kFields))},
-      {{"-d", "url", "size", "-p"}, 0, pm, ""},
-      {{"--number-of-authors", "+5", "-p"}, 0, pm, ""},
-      {{"--number-of-authors", "1_000"},
-       2,
-       "",
-       error(
-           "invalid value '1_000' for '--number-of-authors <NUM>': invalid digit found in string")},
-      {{"--number-of-authors", "18446744073709551616"},
-       2,
-       "",
-       error("invalid value '18446744073709551616' for '--number-of-authors <NUM>': number too "
-             "large to fit in target type")},
-      {{"--number-of-authors", "18446744073709551615", "-p"}, 0, pm, ""},
-      {{"-c", "16"},
-       2,
-       "",
-       error("invalid value '16' for '--ascii-colors <X>...': 16 is not in 0..16")},
-      {{"--text-colors=-1"},
-       2,
-       "",
-       error("invalid value '-1' for '--text-colors <X>...': -1 is not in 0..16")},
-      {{"-t", "-1"},
-       2,
-       "",
-       error("unexpected argument '-1' found", "to pass '-1' as a value, use '--text-colors=-1'")},
-      {{"--activity-months", "012"},
-       2,
-       "",
-       error("invalid value '012' for '--activity-months <NUM>'\n  [possible values: 3, 6, 12]",
-             "a similar value exists: '12'")},
-      {{"--activity-months", "5"},
-       2,
-       "",
-       error("invalid value '5' for '--activity-months <NUM>'\n  [possible values: 3, 6, 12]")},
-      {{"--activity-months", "12", "--color-resolution", "16", "-p"}, 0, pm, ""},
-      {{"-p", "-t", "1", "2", "3", "4", "5", "6", "."}, 0, pm, ""},
-      {{"-p", "-t", "1", "2", "3", "4", "5", "6", ".", "x"},
-       2,
-       "",
-       error("unexpected argument 'x' found")},
-      {{"-p", "-t", "1", "2", "3", "-t", "4", "5", "6", "7", "8", "9"}, 0, pm, ""},
-      {{""}, 2, "", error("a value is required for '[INPUT]' but none was supplied")},
-      {{"--image", ""},
-       2,
-       "",
-       error("a value is required for '--image <IMAGE>' but none was supplied")},
-      {{"--config", ""},
-       2,
-       "",
-       error("a value is required for '--config <CONFIG>' but none was supplied")},
-      {{"--ascii-input", "", "-p"}, 0, pm, ""},
-      {{"--ignore-author", "["},
-       2,
-       "",
-       error("invalid value '[' for '--ignore-author <REGEX>': missing terminating ] for character "
-             "class at offset 1")},
-      {{"--ignore-author", "^(bot|ci)$", "-p"}, 0, pm, ""},
-      {{"one", "two"}, 2, "", error("unexpected argument 'two' found")},
-      {{"--colour"}, 2, "", error("unexpected argument '--colour' found")},
-      {{"--no-titel"},
-       2,
-       "",
-       error("unexpected argument '--no-titel' found", "a similar argument exists: '--no-title'")},
-      {{"-Q"}, 2, "", error("unexpected argument '-Q' found")},
-      {{"--true-color", "AUTO"},
-       2,
-       "",
-       error("invalid value 'AUTO' for '--true-color <WHEN>'\n  [possible values: auto, never, "
-             "always]",
-             "a similar value exists: 'auto'")},
-      {{"-o", "json", "--output", "yaml"},
-       2,
-       "",
-       error("the argument '--output <FORMAT>' cannot be used multiple times")},
-      {{"--generate", "tcsh"},
-       2,
-       "",
-       error("invalid value 'tcsh' for '--generate <SHELL>'\n  [possible values: bash, elvish, "
-             "fish, powershell, zsh]")},
+  // A listing on the same command line parses every option and then ends the run with success.
+  const std::vector<std::string> accepted[] = {
+      {"-a", "c++"},
+      {"-a", "c#", "-d", "url", "size"},
+      {"--number-of-authors", "+5"},
+      {"--number-of-authors", "18446744073709551615"},
+      {"--activity-months", "12", "--color-resolution", "16"},
+      {"-t", "1", "2", "3", "4", "5", "6", "."},  // the seventh word is INPUT
+      {"-t", "1", "2", "3", "-t", "4", "5", "6", "7", "8", "9"},
+      {"--ascii-input", ""},
+      {"--ignore-author", "^(bot|ci)$"},
+      {"-i", "\xFF.png", "--", "\xFF"},  // paths need not be UTF-8
   };
-  for (const Case& c : cases) check(c, dir.path());
+  for (std::vector<std::string> args : accepted) {
+    args.insert(args.begin(), "-p");
+    check({args, 0, "Npm\nCargo\nPyProject\n", ""}, dir.path());
+  }
+}
+
+TEST(CommandLineE2E, RejectedValuesAreUsageErrors) {
+  const test::TempDir dir;
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string json_yaml = "\n  [possible values: json, yaml]";
+  const std::string months = "\n  [possible values: 3, 6, 12]";
+  // clang-format off
+  const Row rows[] = {
+      {{"-o", "xml"}, error("invalid value 'xml' for '--output <FORMAT>'" + json_yaml)},
+      {{"-o", "JSON"}, error("invalid value 'JSON' for '--output <FORMAT>'" + json_yaml,
+                             "a similar value exists: 'json'")},
+      {{"-d", "url,size"}, error("invalid value 'url,size' for '--disabled-fields <FIELD>...'" +
+                                 std::string(kFields))},
+      {{"--number-of-authors", "1_000"},
+       error("invalid value '1_000' for '--number-of-authors <NUM>': invalid digit found in string")},
+      {{"--number-of-authors", "18446744073709551616"},
+       error("invalid value '18446744073709551616' for '--number-of-authors <NUM>': "
+             "number too large to fit in target type")},
+      {{"-c", "16"}, error("invalid value '16' for '--ascii-colors <X>...': 16 is not in 0..16")},
+      {{"--text-colors=-1"}, error("invalid value '-1' for '--text-colors <X>...': -1 is not in 0..16")},
+      {{"-t", "-1"}, error("unexpected argument '-1' found",
+                           "to pass '-1' as a value, use '--text-colors=-1'")},
+      {{"--activity-months", "012"}, error("invalid value '012' for '--activity-months <NUM>'" + months,
+                                           "a similar value exists: '12'")},
+      {{"--activity-months", "5"}, error("invalid value '5' for '--activity-months <NUM>'" + months)},
+      {{"-t", "1", "2", "3", "4", "5", "6", ".", "x"}, error("unexpected argument 'x' found")},
+      {{""}, error("a value is required for '[INPUT]' but none was supplied")},
+      {{"--image", ""}, error("a value is required for '--image <IMAGE>' but none was supplied")},
+      {{"--config", ""}, error("a value is required for '--config <CONFIG>' but none was supplied")},
+      {{"--ignore-author", "["}, error("invalid value '[' for '--ignore-author <REGEX>': "
+                                       "missing terminating ] for character class at offset 1")},
+      {{"one", "two"}, error("unexpected argument 'two' found")},
+      {{"--colour"}, error("unexpected argument '--colour' found")},
+      {{"--no-titel"}, error("unexpected argument '--no-titel' found",
+                             "a similar argument exists: '--no-title'")},
+      {{"-Q"}, error("unexpected argument '-Q' found")},
+      {{"--true-color", "AUTO"}, error("invalid value 'AUTO' for '--true-color <WHEN>'\n"
+                                       "  [possible values: auto, never, always]",
+                                       "a similar value exists: 'auto'")},
+      {{"-o", "json", "--output", "yaml"},
+       error("the argument '--output <FORMAT>' cannot be used multiple times")},
+      {{"--generate", "tcsh"}, error("invalid value 'tcsh' for '--generate <SHELL>'\n"
+                                     "  [possible values: bash, elvish, fish, powershell, zsh]")},
+      // Texts that are not UTF-8: a value list shows them lossily, a count refuses them.
+      {{"-o", "js\xFFon"}, error("invalid value 'js\xEF\xBF\xBDon' for '--output <FORMAT>'" + json_yaml)},
+      {{"--number-of-authors", "5\xFF"},
+       error("invalid UTF-8 was detected in the value of '--number-of-authors <NUM>'")},
+      {{"-e", "\xFF"}, error("invalid UTF-8 was detected in the value of '--exclude <EXCLUDE>...'")},
+  };
+  // clang-format on
+  for (const Row& row : rows) check({row.args, 2, "", row.err}, dir.path());
 
   const test::RunResult cpp = run_repoglim({"-a", "cpp"}, dir.path());
+  EXPECT_EQ(cpp.exit_code, 2);
   EXPECT_EQ(cpp.err.substr(0, cpp.err.find('\n')),
             "error: invalid value 'cpp' for '--ascii-language <LANGUAGE>'");
   EXPECT_NE(cpp.err.find("\n  [possible values: abap, abnf, ada, "), std::string::npos);
