@@ -121,16 +121,12 @@ RunResult run(const RunSpec& spec) {
   return result;
 }
 
-RunResult run_repoglim(const std::vector<std::string>& args,
-                       const std::optional<std::filesystem::path>& cwd,
-                       const std::map<std::string, std::optional<std::string>>& env) {
-#ifndef REPOGLIM_BINARY
-  (void)args; (void)cwd; (void)env;
-  throw std::runtime_error("run_repoglim needs REPOGLIM_BINARY (an E2E test target)");
-#else
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const std::optional<std::filesystem::path>& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env) {
   static TempDir home;
   RunSpec spec;
-  spec.argv.push_back(REPOGLIM_BINARY);
+  spec.argv.push_back(binary);
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.cwd = cwd;
   spec.env["HOME"] = home.path().string();
@@ -142,7 +138,6 @@ RunResult run_repoglim(const std::vector<std::string>& args,
   spec.env["GIT_CONFIG_NOSYSTEM"] = "1";
   for (const auto& [k, v] : env) spec.env[k] = v;
   return run(spec);
-#endif
 }
 
 std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args,

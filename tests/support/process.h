@@ -28,12 +28,20 @@ struct RunSpec {
 
 RunResult run(const RunSpec& spec);
 
-// Runs the built repoglim (REPOGLIM_BINARY) with `args` in `cwd`, with a fixed environment:
-// HOME and XDG_CONFIG_HOME point at an empty folder, COLORTERM unset, so the user's files and
-// terminal never leak into a test.
-RunResult run_repoglim(const std::vector<std::string>& args,
-                       const std::optional<std::filesystem::path>& cwd = std::nullopt,
-                       const std::map<std::string, std::optional<std::string>>& env = {});
+// Runs `binary` with `args` in `cwd`, with a fixed environment: HOME and XDG_CONFIG_HOME point
+// at an empty folder, COLORTERM unset, so the user's files and terminal never leak into a test.
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const std::optional<std::filesystem::path>& cwd,
+                     const std::map<std::string, std::optional<std::string>>& env);
+
+#ifdef REPOGLIM_BINARY
+// The built repoglim (E2E test targets only), run as run_binary runs a program.
+inline RunResult run_repoglim(const std::vector<std::string>& args,
+                              const std::optional<std::filesystem::path>& cwd = std::nullopt,
+                              const std::map<std::string, std::optional<std::string>>& env = {}) {
+  return run_binary(REPOGLIM_BINARY, args, cwd, env);
+}
+#endif
 
 // Runs `git` with `args` in `repo` with a fixed identity and dates; fails the test on error.
 // Returns standard output.
