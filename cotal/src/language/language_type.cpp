@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kFirstLineReadLimit = 128;
 constexpr std::size_t kMaxExtensionBytes = 12;
 constexpr std::string_view kBladeSuffix = ".blade.php";
-constexpr std::string_view kEnvInterpreter = "#!/usr/bin/env";
 
 std::optional<SourceLanguage> to_language(const tables::NameEntry* entry) {
   if (entry == nullptr || entry->language == tables::kNoLanguage) return std::nullopt;
@@ -82,13 +81,13 @@ std::optional<SourceLanguage> for_interpreter_line(std::string_view first_bytes)
   std::size_t pos = 0;
   const std::string_view first = next_word(line, pos);
   if (first.empty()) return std::nullopt;
-  if (first != kEnvInterpreter) {
-    return to_language(tables::find_entry(tables::kInterpreters, first));
-  }
+  const tables::NameEntry* entry = tables::find_entry(tables::kInterpreters, first);
+  if (entry == nullptr || entry->language != tables::kNoLanguage) return to_language(entry);
+  // The env entry: the second word's prefix decides.
   const std::string_view second = next_word(line, pos);
   if (second.empty()) return std::nullopt;
-  for (const tables::NameEntry& entry : tables::kEnvInterpreters) {
-    if (second.starts_with(entry.key)) return to_language(&entry);
+  for (const tables::NameEntry& prefix : tables::kEnvInterpreters) {
+    if (second.starts_with(prefix.key)) return to_language(&prefix);
   }
   return std::nullopt;
 }
