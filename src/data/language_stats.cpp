@@ -1,9 +1,9 @@
 #include "data/language_stats.h"
 
+#include <tbb/parallel_for_each.h>
+
 #include <algorithm>
 #include <unordered_map>
-
-#include <tbb/parallel_for_each.h>
 
 #include "cotal/cotal.h"
 #include "walk/count_all.h"

@@ -20,8 +20,8 @@ std::string float_text(double value) {
 
   // Shortest round-trip digits come from to_chars in scientific form: "d.ddde[+-]XX".
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::scientific);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   if (ec != std::errc()) fault("float_text: to_chars failed");
   std::string_view text(buffer, static_cast<size_t>(end - buffer));
   size_t e_pos = text.find('e');

@@ -14,17 +14,18 @@ std::optional<std::string> format_iso8601_utc(int64_t seconds);
 namespace {
 
 constexpr const char* kVariantNames[] = {
-    "ProjectInfo",      "DescriptionInfo", "HeadInfo",        "PendingInfo",  "VersionInfo",
-    "UnreleasedInfo",   "CreatedInfo",     "LanguagesInfo",   "DependenciesInfo",
-    "AuthorsInfo",      "LastChangeInfo",  "ActivityInfo",    "ContributorsInfo",
-    "UrlInfo",          "CommitsInfo",     "ChurnInfo",       "LocInfo",      "SizeInfo",
-    "LicenseInfo"};
+    "ProjectInfo",    "DescriptionInfo", "HeadInfo",         "PendingInfo",      "VersionInfo",
+    "UnreleasedInfo", "CreatedInfo",     "LanguagesInfo",    "DependenciesInfo", "AuthorsInfo",
+    "LastChangeInfo", "ActivityInfo",    "ContributorsInfo", "UrlInfo",          "CommitsInfo",
+    "ChurnInfo",      "LocInfo",         "SizeInfo",         "LicenseInfo"};
 static_assert(std::size(kVariantNames) == std::variant_size_v<InfoFieldData>);
 
 // One field tree for both documents: members in the documents' order, with value kinds.
 // Built once per field; JSON and YAML walk it the same way.
 struct Node {
-  enum class Kind { Text, OptText, Count, Bool, Time, Percent, Object, Array } kind;
+  enum class Kind { Text, OptText, Count, Bool, Time, Percent, Object, Array };
+  explicit Node(Kind k) : kind(k) {}
+  Kind kind;
   std::string text;
   std::optional<std::string> opt_text;
   uint64_t count = 0;
@@ -34,14 +35,38 @@ struct Node {
   std::vector<std::pair<std::string, Node>> members;
   std::vector<Node> elements;
 
-  static Node str(std::string_view s) { Node n{Kind::Text}; n.text = s; return n; }
-  static Node opt(const std::optional<std::string>& s) { Node n{Kind::OptText}; n.opt_text = s; return n; }
-  static Node num(uint64_t v) { Node n{Kind::Count}; n.count = v; return n; }
-  static Node boolean(bool v) { Node n{Kind::Bool}; n.flag = v; return n; }
-  static Node time(const Time& t) { Node n{Kind::Time}; n.seconds = t.seconds; return n; }
-  static Node pct(double v) { Node n{Kind::Percent}; n.percent = v; return n; }
-  static Node object() { return Node{Kind::Object}; }
-  static Node array() { return Node{Kind::Array}; }
+  static Node str(std::string_view s) {
+    Node n(Kind::Text);
+    n.text = s;
+    return n;
+  }
+  static Node opt(const std::optional<std::string>& s) {
+    Node n(Kind::OptText);
+    n.opt_text = s;
+    return n;
+  }
+  static Node num(uint64_t v) {
+    Node n(Kind::Count);
+    n.count = v;
+    return n;
+  }
+  static Node boolean(bool v) {
+    Node n(Kind::Bool);
+    n.flag = v;
+    return n;
+  }
+  static Node time(const Time& t) {
+    Node n(Kind::Time);
+    n.seconds = t.seconds;
+    return n;
+  }
+  static Node pct(double v) {
+    Node n(Kind::Percent);
+    n.percent = v;
+    return n;
+  }
+  static Node object() { return Node(Kind::Object); }
+  static Node array() { return Node(Kind::Array); }
   Node& add(std::string_view key, Node value) {
     members.emplace_back(std::string(key), std::move(value));
     return members.back().second;
@@ -207,12 +232,18 @@ void write_json(const Node& n, JsonWriter& w) {
   switch (n.kind) {
     case Node::Kind::Text: w.string(n.text); return;
     case Node::Kind::OptText:
-      if (n.opt_text) w.string(*n.opt_text); else w.null();
+      if (n.opt_text)
+        w.string(*n.opt_text);
+      else
+        w.null();
       return;
     case Node::Kind::Count: w.count(n.count); return;
     case Node::Kind::Bool: w.boolean(n.flag); return;
     case Node::Kind::Time:
-      if (auto iso = format_iso8601_utc(n.seconds)) w.string(*iso); else w.integer(n.seconds);
+      if (auto iso = format_iso8601_utc(n.seconds))
+        w.string(*iso);
+      else
+        w.integer(n.seconds);
       return;
     case Node::Kind::Percent: w.number(n.percent); return;
     case Node::Kind::Object:
@@ -263,7 +294,9 @@ std::string json_document(const Info& info) {
   return w.text();
 }
 
-Result<std::string> yaml_document(const Info& info) { return emit_yaml(to_yaml(document_node(info))); }
+Result<std::string> yaml_document(const Info& info) {
+  return emit_yaml(to_yaml(document_node(info)));
+}
 
 Status write_json_document(const Info& info, Writer& out) { return out.write(json_document(info)); }
 

@@ -1,9 +1,9 @@
 #include "render/yaml_emitter.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "render/float_text.h"
 
@@ -15,11 +15,22 @@ bool decode_utf8(std::string_view s, size_t& i, char32_t& cp) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c = b(i);
   size_t len;
-  if (c < 0x80) { cp = c; i += 1; return true; }
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-  else return false;
+  if (c < 0x80) {
+    cp = c;
+    i += 1;
+    return true;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else
+    return false;
   if (i + len > s.size()) return false;
   for (size_t k = 1; k < len; ++k) {
     if ((b(i + k) & 0xC0) != 0x80) return false;
@@ -56,9 +67,9 @@ bool all_digits(std::string_view s, std::string_view alphabet) {
 // Whether `text`, written plain, would read back as something other than a text.
 bool reads_as_other_type(std::string_view text) {
   static constexpr std::string_view kWords[] = {
-      "",      "~",     "null",  "Null",  "NULL",   "true",   "True",   "TRUE",   "false",
-      "False", "FALSE", ".inf",  ".Inf",  ".INF",   "-.inf",  "-.Inf",  "-.INF",  "+.inf",
-      "+.Inf", "+.INF", ".nan",  ".NaN",  ".NAN"};
+      "",      "~",     "null",  "Null",  "NULL", "true", "True",  "TRUE",
+      "false", "False", "FALSE", ".inf",  ".Inf", ".INF", "-.inf", "-.Inf",
+      "-.INF", "+.inf", "+.Inf", "+.INF", ".nan", ".NaN", ".NAN"};
   for (std::string_view w : kWords)
     if (text == w) return true;
   constexpr std::string_view kDec = "0123456789";
@@ -108,8 +119,7 @@ bool single_quotable(std::string_view text) {
   char32_t cp;
   for (size_t i = 0; i < text.size();) {
     if (!decode_utf8(text, i, cp)) return false;
-    if (!printable(cp) || cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 ||
-        cp == 0x2029)
+    if (!printable(cp) || cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 || cp == 0x2029)
       return false;
   }
   return true;

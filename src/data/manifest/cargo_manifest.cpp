@@ -97,9 +97,10 @@ Result<const toml::node*> package_value(const toml::table& package, const toml::
   if (!inherited) return node;
   const toml::node* from_root = root ? (*root)["workspace"]["package"][key].node() : nullptr;
   if (from_root == nullptr)
-    return Error(fmt::format("error inheriting `{0}` from workspace root manifest's "
-                             "`workspace.package.{0}`",
-                             key));
+    return Error(
+        fmt::format("error inheriting `{0}` from workspace root manifest's "
+                    "`workspace.package.{0}`",
+                    key));
   return from_root;
 }
 
@@ -118,8 +119,8 @@ Status check_inherited_dependencies(const toml::table& doc, const toml::table* r
       RG_TRY(bool inherited, is_inherited(value));
       if (!inherited) continue;
       if (root == nullptr || (*root)["workspace"]["dependencies"][name.str()].node() == nullptr)
-        return Error(fmt::format("`dependency.{}` was not found in `workspace.dependencies`",
-                                 name.str()));
+        return Error(
+            fmt::format("`dependency.{}` was not found in `workspace.dependencies`", name.str()));
     }
   }
   return Ok{};

@@ -3,9 +3,8 @@
 #include <limits>
 #include <unordered_set>
 
-#include "strictjson/reader.h"
-
 #include "data/manifest/manifest_scan.h"
+#include "strictjson/reader.h"
 #include "util/file_read.h"
 
 namespace rg {

@@ -11,8 +11,7 @@ Result<toml::table> parse_toml(std::string_view text) {
     return toml::parse(text);
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
-    return Error(fmt::format("{} at line {} column {}", e.description(), where.line,
-                             where.column));
+    return Error(fmt::format("{} at line {} column {}", e.description(), where.line, where.column));
   }
 }
 

@@ -1,9 +1,9 @@
 // The one place that speaks to the TOML library: parsing turns its exceptions into error values.
 #pragma once
 
-#include <string_view>
-
 #include <toml++/toml.h>
+
+#include <string_view>
 
 #include "util/result.h"
 
