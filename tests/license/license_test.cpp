@@ -92,6 +92,15 @@ TEST(LicenseField, JoinsSortedDistinctNames) {
   EXPECT_EQ(license_text(dir.path()), "Apache-2.0, MIT");
 }
 
+TEST(LicenseField, FilesScoringBelowTheThresholdGiveNoName) {
+  const std::string mit = fixture("MIT");
+  test::TempDir dir;
+  dir.write("LICENSE", mit.substr(0, mit.size() / 2));  // about two thirds of the grams agree
+  EXPECT_EQ(license_text(dir.path()), "");
+  dir.write("LICENSE-APACHE", fixture("Apache-2.0"));
+  EXPECT_EQ(license_text(dir.path()), "Apache-2.0");
+}
+
 TEST(LicenseField, ReadsOnlyRegularTopLevelFilesWithLicenceNames) {
   test::TempDir dir;
   dir.write("License.txt", fixture("MIT"));
