@@ -90,7 +90,7 @@ constexpr std::string_view kZshDriver = R"(zmodload zsh/zpty
 fpath_dir=$1 line=$2 out=$3
 zpty z zsh -f -i
 zpty -w z "fpath=($fpath_dir \$fpath); autoload -Uz compinit; compinit -u -D"
-zpty -w z "compadd() { local -a __hits; builtin compadd -O __hits \"\$@\"; print -rl -- \$__hits >> $out; builtin compadd \"\$@\" }"
+zpty -w z "compadd() { local -a __hits; builtin compadd -O __hits \"\$@\"; (( \$#__hits )) && print -rl -- \$__hits >> $out; builtin compadd \"\$@\" }"
 zpty -w z "zstyle ':completion:*' menu no; print -n > $out.ready"
 for i in {1..600}; do [[ -e $out.ready ]] && break; sleep 0.1; done
 zpty -w -n z "$line"$'\t'
@@ -227,6 +227,9 @@ TEST_F(ProgramScripts, ZshUnderCompinitOffersTheValueList) {
       {"repoglim --true-color ", names({"auto", "never", "always"})},
       {"repoglim --generate ", value_names<Shell>()},
       {"repoglim -a c+", names({"c++"})},
+      // Descriptions holding "[default: 3]" must not break the specs around them.
+      {"repoglim --number-of-a", names({"--number-of-authors"})},
+      {"repoglim --number-of-authors 3 --no-m", names({"--no-merges"})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -295,6 +298,15 @@ TEST_F(ProgramScripts, NameTheCommandAndEveryOption) {
       EXPECT_NE(text.find(arg.info.long_name), std::string::npos) << arg.info.long_name;
     }
   }
+}
+
+TEST_F(ProgramScripts, ZshSpecsEscapeTheirSpecialCharacters) {
+  const std::string text = completion_script(cli_command(), Shell::Zsh);
+  EXPECT_NE(text.find("        '(--number-of-authors)--number-of-authors=[Maximum NUM of authors "
+                      "to be shown \\[default\\: 3\\]]:NUM: '\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(":LANGUAGE:(abap abnf "), std::string::npos);
+  EXPECT_NE(text.find(" coq c\\+\\+ crystal c\\# css "), std::string::npos);
 }
 
 TEST_F(ProgramScripts, PowershellKeepsTheLongHelpInsideSingleQuotes) {
