@@ -8,3 +8,5 @@ if(TARGET repoglim_documents AND TARGET repoglim_render)
     SOURCES render/info_document_test.cpp
     LIBS repoglim_documents repoglim_render)
 endif()
+
+repoglim_add_tests(documents_e2e_tests SOURCES render/documents_e2e_test.cpp E2E)
