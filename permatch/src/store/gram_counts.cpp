@@ -1,6 +1,7 @@
 #include "store/gram_counts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "permatch_fault.h"
@@ -10,11 +11,10 @@ namespace permatch {
 namespace {
 
 uint64_t head_of(std::string_view key) {
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), 8));
-  uint64_t head = 0;
-  for (unsigned char b : bytes) head = (head << 8) | b;
-  return head;
+  uint64_t word = 0;
+  if (!key.empty()) std::memcpy(&word, key.data(), std::min<size_t>(key.size(), 8));
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
 }
 
 }  // namespace

@@ -346,8 +346,19 @@ void StoreDecoder::read_ngram_counts(NgramSet& set) {
   GramCounts counts;
   counts.reserve(static_cast<size_t>(std::min<uint64_t>(pairs, kReserveBytes / 16)));
   for (uint64_t p = 0; p < pairs; ++p) {
-    const std::string_view gram = arena_.copy(read_text());
-    counts.append(gram, static_cast<uint32_t>(read_unsigned(UINT32_MAX, "u32")));
+    std::string_view text;
+    if (reader_.take_fixstr(text)) {
+      if (!is_valid_utf8_short(text))
+        throw DecodeError{"string found to be invalid utf8: " + utf8_fault(text)};
+    } else {
+      text = read_text();
+    }
+    const std::string_view gram = arena_.copy(text);
+    uint8_t small = 0;
+    const uint32_t count = reader_.take_fixint(small)
+                               ? small
+                               : static_cast<uint32_t>(read_unsigned(UINT32_MAX, "u32"));
+    counts.append(gram, count);
   }
   counts.finish(GramCounts::Repeats::KeepLast);
   set.map = std::move(counts);

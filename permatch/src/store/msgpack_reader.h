@@ -33,6 +33,25 @@ class MsgpackReader {
   // `length` payload bytes, valid until the next read of any kind.
   std::string_view payload(uint64_t length);
 
+  // Fast paths for the bulk of the corpus, taken only when the whole value lies in the source's
+  // buffer: a fixstr's payload (valid until the next read) or a positive fixint. Otherwise they
+  // read nothing and return false, and the general path reads the value.
+  bool take_fixstr(std::string_view& payload) {
+    if (peeked_ || source_.next == source_.end) return false;
+    const uint8_t m = *source_.next;
+    if ((m & 0xe0) != 0xa0) return false;
+    const size_t length = m & 0x1f;
+    if (static_cast<size_t>(source_.end - source_.next) < length + 1) return false;
+    payload = std::string_view(reinterpret_cast<const char*>(source_.next + 1), length);
+    source_.next += length + 1;
+    return true;
+  }
+  bool take_fixint(uint8_t& value) {
+    if (peeked_ || source_.next == source_.end || *source_.next > 0x7f) return false;
+    value = *source_.next++;
+    return true;
+  }
+
   // Opens a container (array, map, extension value) under the depth budget; `leave` closes it.
   void enter();
   void leave() { ++depth_budget_; }
