@@ -421,7 +421,9 @@ std::string powershell_script(const Command& command) {
       "    $before = @($commandAst.CommandElements | Where-Object { $_.Extent.EndOffset -lt "
       "$cursorPosition })\n";
   out += "    $previous = if ($before.Count -gt 1) { $before[-1].ToString() } else { '' }\n\n";
-  out += "    $values = @{\n";
+  // Option names differ only in case (-t and -T): the table and the tests are case-sensitive,
+  // unlike PowerShell's own hash literals and -contains.
+  out += "    $values = [System.Collections.Hashtable]::new([System.StringComparer]::Ordinal)\n";
   for (const Arg& arg : command.options()) {
     if (offer_of(arg) != Offer::Values) continue;
     std::string list = "@(";
@@ -430,10 +432,9 @@ std::string powershell_script(const Command& command) {
     }
     list += ")";
     for (const std::string& name : names_of(arg)) {
-      out += fmt::format("        {} = {}\n", powershell_quote(name), list);
+      out += fmt::format("    $values[{}] = {}\n", powershell_quote(name), list);
     }
   }
-  out += "    }\n";
   out += "    $takesValue = @(";
   bool first = true;
   for (const Arg& arg : command.options()) {
@@ -454,7 +455,7 @@ std::string powershell_script(const Command& command) {
   out += "        return\n";
   out += "    }\n";
   // Other values (paths, free texts) are left to PowerShell's own path completion.
-  out += "    if ($takesValue -contains $previous) { return }\n\n";
+  out += "    if ($takesValue -ccontains $previous) { return }\n\n";
   out += "    $completions = @(\n";
   for (const Arg& arg : command.options()) {
     for (const std::string& name : names_of(arg)) {

@@ -317,8 +317,13 @@ TEST_F(ProgramScripts, PowershellKeepsTheLongHelpInsideSingleQuotes) {
                       "command substitution\n\nFor example:\n\n''--ascii-input \"$(fortune | "
                       "cowsay -W 25)\"''')\n"),
             std::string::npos);
-  EXPECT_NE(text.find("'--language-types' = @('programming', 'markup', 'prose', 'data')"),
+  // -T has values and -t has none: PowerShell's case-blind tables would mix them up.
+  EXPECT_NE(text.find("    $values['-T'] = @('programming', 'markup', 'prose', 'data')\n"),
             std::string::npos);
+  EXPECT_EQ(text.find("$values['-t']"), std::string::npos);
+  EXPECT_NE(text.find("[System.Collections.Hashtable]::new([System.StringComparer]::Ordinal)"),
+            std::string::npos);
+  EXPECT_NE(text.find("$takesValue -ccontains $previous"), std::string::npos);
 }
 
 // A model whose texts hold everything a shell could act on: each script must show them as
