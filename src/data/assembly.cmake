@@ -5,3 +5,10 @@ repoglim_defaults(repoglim_assembly)
 target_link_libraries(repoglim_assembly
   PUBLIC repoglim_repostate repoglim_history repoglim_manifest repoglim_stats repoglim_util
 )
+
+# The benchmark driver of bench/assembly; not part of the test run.
+if(REPOGLIM_BENCH)
+  add_executable(assembly_bench ${PROJECT_SOURCE_DIR}/bench/assembly_bench.cpp)
+  repoglim_defaults(assembly_bench)
+  target_link_libraries(assembly_bench PRIVATE repoglim_assembly)
+endif()

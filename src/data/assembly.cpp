@@ -124,7 +124,7 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   RG_TRY(assembler, add_head(std::move(assembler), repo));
   RG_TRY(assembler, add_pending(std::move(assembler), repo));
   assembler = add_version(std::move(assembler), latest_tag, manifest);
-  RG_TRY(assembler, add_unreleased(std::move(assembler), repo, latest_tag, history.parents));
+  RG_TRY(assembler, add_unreleased(std::move(assembler), repo, latest_tag, history));
   assembler = add_created(std::move(assembler), history.first_commit_time);
   assembler = add_languages(std::move(assembler), language_lines, options.number_of_languages);
   assembler = add_dependencies(std::move(assembler), manifest);

@@ -12,6 +12,7 @@
 namespace rg::git {
 
 class ParentMap;
+struct CommitSummary;
 
 struct LatestTag {
   std::string name;    // without "refs/tags/", invalid UTF-8 as U+FFFD
@@ -26,10 +27,12 @@ Result<std::optional<LatestTag>> find_latest_tag(git_repository* repo);
 
 // The commits reachable from `head` and not from `hidden`, counted once each (merges
 // included). Parents come from `walked` where it knows the commit and are read from the object
-// database (with `<commondir>/shallow` as grafts) only for the others. Failure: a commit that
-// is missing or cannot be read.
+// database (with `<commondir>/shallow` as grafts) only for the others. When `walked_from` is
+// `head`, `walked` already holds every commit reachable from it and only `hidden`'s side is
+// traversed. Failure: a commit that is missing or cannot be read.
 Result<uint64_t> count_commits_between(git_repository* repo, const ObjectId& head,
-                                       const ObjectId& hidden, const ParentMap& walked);
+                                       const ObjectId& hidden, const ParentMap& walked,
+                                       const std::optional<ObjectId>& walked_from);
 
 }  // namespace rg::git
 
@@ -39,11 +42,11 @@ namespace rg {
 InfoAssembler add_version(InfoAssembler assembler, const std::optional<git::LatestTag>& tag,
                           const std::optional<PackageManifest>& manifest);
 
-// Commits since the latest tag; nothing is appended without a tag. `walked` holds the parents
+// Commits since the latest tag; nothing is appended without a tag. `history` holds the parents
 // the history walk already read. Fails with the library's error when HEAD cannot be peeled to a
 // commit or a commit cannot be read.
 Result<InfoAssembler> add_unreleased(InfoAssembler assembler, git_repository* repo,
                                      const std::optional<git::LatestTag>& tag,
-                                     const git::ParentMap& walked);
+                                     const git::CommitSummary& history);
 
 }  // namespace rg

@@ -79,20 +79,21 @@ void expect_unreleased_matches_git(const StateRepo& repo, const std::string& tag
   auto summary = git::collect_history(handle.get(), InfoOptions{});
   ASSERT_TRUE(summary.ok()) << summary.error().message();
   auto assembler =
-      add_unreleased(InfoAssembler({}, false, std::nullopt), handle.get(), *tag, summary->parents);
+      add_unreleased(InfoAssembler({}, false, std::nullopt), handle.get(), *tag, *summary);
   ASSERT_TRUE(assembler.ok()) << assembler.error().message();
   ASSERT_EQ(assembler->fields().size(), 1u);
   const auto& unreleased = std::get<UnreleasedInfo>(assembler->fields()[0]);
   EXPECT_EQ(unreleased.tag, tag_name);
   EXPECT_EQ(unreleased.commits_since_tag, expected);
 
+  // Without the walk's parents, and with them but not taken as all of HEAD's history.
   git::ParentMap nothing_walked;
-  auto head = git::HistoryWalk::start(handle.get());
-  ASSERT_TRUE(head.ok());
-  auto counted =
-      git::count_commits_between(handle.get(), head->head(), (*tag)->commit_id, nothing_walked);
-  ASSERT_TRUE(counted.ok()) << counted.error().message();
-  EXPECT_EQ(*counted, expected);
+  for (const git::ParentMap* walked : {&nothing_walked, &summary->parents}) {
+    auto counted = git::count_commits_between(handle.get(), summary->head, (*tag)->commit_id,
+                                              *walked, std::nullopt);
+    ASSERT_TRUE(counted.ok()) << counted.error().message();
+    EXPECT_EQ(*counted, expected);
+  }
 }
 
 TEST(AddUnreleased, CountsTheCommitsSinceTheTagAsRevListDoes) {
@@ -149,7 +150,7 @@ TEST(AddUnreleased, WorksOnAShallowClone) {
 TEST(AddUnreleased, NothingWithoutATagOrWhenDisabled) {
   StateRepo repo;
   repo.commit("f.txt", "1");
-  git::ParentMap walked;
+  git::CommitSummary walked;
   auto none = add_unreleased(InfoAssembler({}, false, std::nullopt), repo.open().get(),
                              std::nullopt, walked);
   ASSERT_TRUE(none.ok());
