@@ -186,7 +186,7 @@ void count_lines(LineScanner& scanner, std::string_view text, const CountOptions
       }
       if (p >= content_end) break;
       const auto byte = static_cast<unsigned char>(text[p]);
-      if (!rules.scan_bytes[byte] && !embedding.active() &&
+      if (!rules.scan_bytes[byte] && !(embedding.active() && embedding.may_start_at(p)) &&
           !(scanner.open_string && text[p] == scanner.open_string->front()) &&
           !(!scanner.comment_stack.empty() && text[p] == scanner.comment_stack.back().front())) {
         // No step applies here. Skipping such bytes before any delimiter test took one

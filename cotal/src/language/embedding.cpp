@@ -86,6 +86,19 @@ void EmbeddingScanner::prepare_line(std::size_t start, std::size_t end) {
   }
 }
 
+bool EmbeddingScanner::may_start_at(std::size_t pos) const {
+  if (rules_.embedding == Embedding::kDocComments) {
+    const auto byte = static_cast<unsigned char>(text_[pos]);
+    return byte == '/' || is_ascii_space(byte);
+  }
+  for (const CaptureList& list : lists_) {
+    for (std::size_t i = 0; i < list.count; ++i) {
+      if (list.entries[i].offset == pos) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<EmbeddedBlock> EmbeddingScanner::check(
     std::size_t pos, std::optional<SourceLanguage> target_language) {
   switch (rules_.embedding) {

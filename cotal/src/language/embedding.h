@@ -42,6 +42,9 @@ class EmbeddingScanner {
   bool active() const { return active_; }
   // Computes the opener matches of the line [start, end); once per line that is scanned.
   void prepare_line(std::size_t start, std::size_t end);
+  // False where `check` certainly finds no block, cheaply: no opener match starts at `pos`, or
+  // for doc comments, the byte there is neither white space nor a slash.
+  bool may_start_at(std::size_t pos) const;
   // The block that starts at `pos` of the prepared line, if any.
   std::optional<EmbeddedBlock> check(std::size_t pos,
                                      std::optional<SourceLanguage> target_language);
