@@ -178,6 +178,9 @@ TEST(LanguageForPath, RulesInOrder) {
       {"tool.MAC", "", L::HiCad},
       {"lib.cs.st", "", std::nullopt},
       {"setup.rs", "", L::Rust},
+      {"main.\xF0\x9F\x94\xA5", "", L::Mojo},  // U+1F525
+      {"x.\xE2\x84\xAA", "", L::K},            // the extension lower-cases to "k"
+      {"x.\xFFpy", "", std::nullopt},
   };
   for (const PathCase& c : cases) {
     const auto path = dir.write(std::string(c.name), c.content);
