@@ -79,7 +79,18 @@ struct ObjectId {
   // 40 lower-case hexadecimal digits.
   std::string hex() const;
 
-  friend bool operator==(const ObjectId&, const ObjectId&) = default;
+  // Word-wise: the defaulted comparison calls memcmp, which showed up at 13% of the walk.
+  friend bool operator==(const ObjectId& a, const ObjectId& b) {
+    uint64_t a0, a1, b0, b1;
+    uint32_t a2, b2;
+    std::memcpy(&a0, a.bytes.data(), 8);
+    std::memcpy(&b0, b.bytes.data(), 8);
+    std::memcpy(&a1, a.bytes.data() + 8, 8);
+    std::memcpy(&b1, b.bytes.data() + 8, 8);
+    std::memcpy(&a2, a.bytes.data() + 16, 4);
+    std::memcpy(&b2, b.bytes.data() + 16, 4);
+    return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2)) == 0;
+  }
 };
 
 struct ObjectIdHash {

@@ -103,12 +103,17 @@ struct Pack {
   }
 
   std::optional<uint64_t> find(const ObjectId& id) const {
+    // Compare on the leading 8 bytes as a big-endian number first: a memcmp call per step of
+    // the search was most of its cost.
+    uint64_t key = be64(id.bytes.data());
     uint8_t first = id.bytes[0];
     uint32_t lo = first == 0 ? 0 : be32(fanout + (first - 1) * 4);
     uint32_t hi = be32(fanout + first * 4);
     while (lo < hi) {
       uint32_t mid = lo + (hi - lo) / 2;
-      int c = std::memcmp(ids + size_t(mid) * 20, id.bytes.data(), 20);
+      const unsigned char* at = ids + size_t(mid) * 20;
+      uint64_t head = be64(at);
+      int c = head < key ? -1 : head > key ? 1 : std::memcmp(at + 8, id.bytes.data() + 8, 12);
       if (c == 0) {
         uint32_t off = be32(offsets + size_t(mid) * 4);
         if ((off & 0x80000000u) == 0) return off;

@@ -18,16 +18,45 @@ size_t AuthorIdentityHash::operator()(const AuthorIdentity& a) const noexcept {
   return h ^ (std::hash<std::string>()(a.email) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
-void ParentMap::add(const ObjectId& commit, std::span<const ObjectId> parents) {
-  Range range{static_cast<uint32_t>(parents_.size()), static_cast<uint32_t>(parents.size())};
-  if (!index_.emplace(commit, range).second) return;
+const ParentMap::Slot* ParentMap::find(const ObjectId& commit) const {
+  if (slots_.empty()) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = ObjectIdHash()(commit) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.used) return nullptr;
+    if (slot.id == commit) return &slot;
+  }
+}
+
+void ParentMap::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    size_t i = ObjectIdHash()(slot.id) & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+bool ParentMap::add(const ObjectId& commit, std::span<const ObjectId> parents) {
+  if (2 * (size_ + 1) > slots_.size()) grow();
+  size_t mask = slots_.size() - 1;
+  size_t i = ObjectIdHash()(commit) & mask;
+  for (; slots_[i].used; i = (i + 1) & mask)
+    if (slots_[i].id == commit) return false;
+  slots_[i] = Slot{commit, static_cast<uint32_t>(parents_.size()),
+                   static_cast<uint32_t>(parents.size()), true};
   parents_.insert(parents_.end(), parents.begin(), parents.end());
+  ++size_;
+  return true;
 }
 
 std::optional<std::span<const ObjectId>> ParentMap::parents_of(const ObjectId& commit) const {
-  auto found = index_.find(commit);
-  if (found == index_.end()) return std::nullopt;
-  return std::span<const ObjectId>(parents_.data() + found->second.first, found->second.count);
+  const Slot* slot = find(commit);
+  if (slot == nullptr) return std::nullopt;
+  return std::span<const ObjectId>(parents_.data() + slot->first, slot->count);
 }
 
 namespace {
@@ -69,15 +98,15 @@ std::unordered_set<ObjectId, ObjectIdHash> read_shallow(git_repository* repo) {
 struct HistoryWalk::State {
   explicit State(git_repository* repo) : reader(repo, false) {}
 
-  ObjectReader reader;  // each commit is read once: nothing to cache
-  std::unordered_set<ObjectId, ObjectIdHash> seen;
+  ObjectReader reader;                                 // each commit is read once: nothing to cache
+  ParentMap reached_parents;                           // every commit reached: the walk's seen set
   std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
   std::vector<Pending> heap;                           // a max-heap under later_in_walk
   Pending current;                                     // the commit last yielded
   uint64_t reached = 0;
 
   Status reach(const ObjectId& id) {
-    if (!seen.insert(id).second) return Ok{};
+    if (reached_parents.contains(id)) return Ok{};
     RG_TRY(std::optional<RawObject> object, reader.read(id));
     if (!object) return object_not_found(id);
     if (object->type != GIT_OBJECT_COMMIT) return parse_failed();
@@ -104,6 +133,7 @@ struct HistoryWalk::State {
       }
     }
     if (!has_tree || !has_time) return parse_failed();
+    reached_parents.add(id, p.parents);
     heap.push_back(std::move(p));
     std::push_heap(heap.begin(), heap.end(), later_in_walk);
     return Ok{};
@@ -130,6 +160,8 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo) {
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
 }
+
+ParentMap HistoryWalk::take_parents() && { return std::move(state_->reached_parents); }
 
 Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   State& s = *state_;
@@ -179,7 +211,6 @@ Result<CommitSummary> walk_commits(HistoryWalk walk, const Mailmap& mailmap,
   for (;;) {
     RG_TRY(std::optional<HistoryWalk::Step> step, walk.next());
     if (!step) break;
-    summary.parents.add(step->id, step->parents);
     if (options.no_merges && step->parents.size() > 1) continue;
 
     CommitHeader header(step->raw);
@@ -213,6 +244,7 @@ Result<CommitSummary> walk_commits(HistoryWalk walk, const Mailmap& mailmap,
     ++summary.total_number_of_commits;
   }
   summary.total_number_of_authors = summary.author_counts.size();
+  summary.parents = std::move(walk).take_parents();
   return summary;
 }
 

@@ -40,19 +40,28 @@ using AuthorCounts = std::unordered_map<AuthorIdentity, uint64_t, AuthorIdentity
 // read of the commits.
 class ParentMap {
  public:
-  void add(const ObjectId& commit, std::span<const ObjectId> parents);
+  // Adds `commit` unless present; false when it was present (its parents are kept as they were).
+  bool add(const ObjectId& commit, std::span<const ObjectId> parents);
   // nullopt for a commit the walk never reached.
   std::optional<std::span<const ObjectId>> parents_of(const ObjectId& commit) const;
-  bool contains(const ObjectId& commit) const { return index_.count(commit) != 0; }
-  size_t size() const { return index_.size(); }
+  bool contains(const ObjectId& commit) const { return find(commit) != nullptr; }
+  size_t size() const { return size_; }
 
  private:
-  struct Range {
-    uint32_t first = 0;
+  // Open addressing with linear probing: no allocation per commit, and the probes stay in a
+  // few cache lines (the node-based set behind the walk cost a tenth of it).
+  struct Slot {
+    ObjectId id;
+    uint32_t first = 0;  // range in parents_
     uint32_t count = 0;
+    bool used = false;
   };
-  std::unordered_map<ObjectId, Range, ObjectIdHash> index_;
-  std::vector<ObjectId> parents_;  // the ranges of index_ point into it
+  const Slot* find(const ObjectId& commit) const;
+  void grow();
+
+  std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
+  size_t size_ = 0;
+  std::vector<ObjectId> parents_;
 };
 
 // What the walk gathers; file_changes and churn_pool_size come from the churn worker.
@@ -93,6 +102,8 @@ class HistoryWalk {
   Result<std::optional<Step>> next();
 
   const ObjectId& head() const { return head_; }
+  // The parents of every commit reached so far; the walk is spent afterwards.
+  ParentMap take_parents() &&;
 
   HistoryWalk(HistoryWalk&&) noexcept;
   HistoryWalk& operator=(HistoryWalk&&) noexcept;
