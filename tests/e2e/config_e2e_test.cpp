@@ -191,6 +191,52 @@ TEST_F(ConfigFile, AValidBadFileIsAnErrorEvenWhenTheOptionIsGiven) {
   EXPECT_EQ(r.err, invalid_config(default_path(), "`activity-months` must be one of 3, 6, 12"));
 }
 
+// A one-commit repository and a configuration folder beside it.
+class SummaryRun : public testing::Test {
+ protected:
+  SummaryRun() {
+    git(repo_.path(), {"init", "-q"});
+    repo_.write("main.c", "int main(void) { return 0; }\n");
+    git(repo_.path(), {"add", "."});
+    git(repo_.path(), {"commit", "-q", "-m", "init"});
+  }
+
+  RunSpec spec(const std::vector<std::string>& args, std::string_view config) const {
+    config_.write("repoglim/config.jsonc", config);
+    RunSpec spec;
+    spec.argv = {REPOGLIM_BINARY};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.cwd = repo_.path();
+    spec.env = {{"XDG_CONFIG_HOME", config_.path().string()},
+                {"COLORTERM", std::nullopt},
+                {"GIT_CONFIG_NOSYSTEM", "1"},
+                {"GIT_CONFIG_GLOBAL", (config_.path() / "gitconfig").string()}};
+    return spec;
+  }
+
+  TempDir repo_;
+  TempDir config_;
+};
+
+TEST_F(SummaryRun, FileSettingsReachThePrinterUnderTheCommandLine) {
+  RunResult json = run(spec({}, "{\"output\": \"json\", /* machine-readable */}"));
+  EXPECT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_TRUE(json.out.starts_with("{")) << json.out;
+  RunResult yaml = run(spec({"--output", "yaml"}, "{\"output\": \"json\"}"));
+  EXPECT_EQ(yaml.exit_code, 0) << yaml.err;
+  EXPECT_FALSE(yaml.out.empty());
+  EXPECT_FALSE(yaml.out.starts_with("{")) << yaml.out;
+}
+
+TEST_F(SummaryRun, AFailedFinalFlushOfTheSummaryEndsWithStatus1) {
+  // The document of a one-commit repository fits in the buffer: only the final flush writes.
+  RunSpec full = spec({"--output", "json"}, "");
+  full.stdout_file = "/dev/full";
+  RunResult r = run(full);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: No space left on device (os error 28)\n");
+}
+
 TEST(ProgramEntry, UnknownOptionIsAUsageError) {
   RunResult r = run_binary({"--no-such-option"});
   EXPECT_EQ(r.exit_code, 2);
