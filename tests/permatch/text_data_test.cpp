@@ -63,7 +63,10 @@ TEST(NgramSet, DiceFollowsTheFormula) {
 
 TEST(NgramSet, DiceFindsCommonGramsBetweenSetsOfVeryDifferentSizes) {
   std::string large;
-  for (int i = 0; i < 200; ++i) large += (i ? " w" : "w") + std::to_string(i);
+  for (int i = 0; i < 200; ++i) {
+    large += i ? " w" : "w";
+    large += std::to_string(i);
+  }
   // Three of its five grams are among the 199 of the large text: w50 w51, w51 w52, w150 w151.
   const std::string small = "w50 w51 w52 x w150 w151";
   const float expected = 6.0f / 204.0f;
