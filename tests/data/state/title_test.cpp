@@ -89,6 +89,7 @@ TEST(FindGitProgram, SkipsEmptyAndRelativeEntries) {
   fs::create_directories(dir.path() / "folder/git");  // a directory named git
   const std::string plain = (dir.path() / "plain").string();
   const std::string folder = (dir.path() / "folder").string();
+  const fs::path previous = fs::current_path();
   fs::current_path(dir.path());  // so that relative entries would find the scripts
 
   const std::pair<std::string, std::optional<fs::path>> cases[] = {
@@ -100,6 +101,7 @@ TEST(FindGitProgram, SkipsEmptyAndRelativeEntries) {
   };
   for (const auto& [path, expected] : cases)
     EXPECT_EQ(git::find_git_program(path), expected) << path;
+  fs::current_path(previous);
 }
 
 TEST(GitVersionText, KeepsStandardOutputWithoutLineFeeds) {
