@@ -8,7 +8,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <list>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -178,39 +177,94 @@ std::optional<std::string> apply_delta(const std::string& base, const std::strin
   return out;
 }
 
+// A cache in two generations of open-addressing tables: a lookup touches a cache line or two,
+// and ageing out drops the older table whole. (A node map with an LRU list cost a quarter of the
+// churn in cache misses.) A hit in the older table moves the entry up.
+template <class Key, class Hash>
+class GenerationCache {
+ public:
+  GenerationCache(size_t max_bytes, size_t max_entries)
+      : max_bytes_(max_bytes), max_entries_(max_entries) {}
+
+  std::optional<RawObject> get(const Key& key) {
+    if (const RawObject* hit = current_.find(key)) return *hit;
+    const RawObject* old = older_.find(key);
+    if (old == nullptr) return std::nullopt;
+    RawObject copy = *old;
+    put(key, copy);
+    return copy;
+  }
+
+  void put(const Key& key, const RawObject& value) {
+    if (current_.size() >= max_entries_ || bytes_ >= max_bytes_) {
+      older_ = std::move(current_);
+      current_ = Table();
+      bytes_ = 0;
+    }
+    if (current_.insert(key, value)) bytes_ += value.data.size();
+  }
+
+ private:
+  class Table {
+   public:
+    const RawObject* find(const Key& key) const {
+      if (slots_.empty()) return nullptr;
+      size_t mask = slots_.size() - 1;
+      for (size_t i = Hash()(key) & mask;; i = (i + 1) & mask) {
+        if (!slots_[i].used) return nullptr;
+        if (slots_[i].key == key) return &slots_[i].value;
+      }
+    }
+    bool insert(const Key& key, const RawObject& value) {
+      if (2 * (size_ + 1) > slots_.size()) grow();
+      size_t mask = slots_.size() - 1;
+      size_t i = Hash()(key) & mask;
+      for (; slots_[i].used; i = (i + 1) & mask)
+        if (slots_[i].key == key) return false;
+      slots_[i] = Slot{key, true, value};
+      ++size_;
+      return true;
+    }
+    size_t size() const { return size_; }
+
+   private:
+    struct Slot {
+      Key key{};
+      bool used = false;
+      RawObject value;
+    };
+    void grow() {
+      std::vector<Slot> old = std::move(slots_);
+      slots_ = std::vector<Slot>(old.empty() ? 256 : old.size() * 2);
+      size_ = 0;
+      for (Slot& slot : old)
+        if (slot.used) insert(slot.key, slot.value);
+    }
+    std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
+    size_t size_ = 0;
+  };
+
+  Table current_, older_;
+  size_t bytes_ = 0;  // data held by current_
+  size_t max_bytes_, max_entries_;
+};
+
+struct OffsetHash {
+  size_t operator()(uint64_t key) const noexcept {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20);
+  }
+};
+
 }  // namespace
 
 struct ObjectReader::Packs {
   std::vector<Pack> packs;
   bool cache_objects = true;
-  std::unordered_map<ObjectId, RawObject, ObjectIdHash> recent, older;
-
-  const RawObject* recent_get(const ObjectId& id) {
-    auto found = recent.find(id);
-    if (found != recent.end()) return &found->second;
-    auto old = older.find(id);
-    if (old == older.end()) return nullptr;
-    return &recent_put(id, std::move(old->second));
-  }
-
-  const RawObject& recent_put(const ObjectId& id, RawObject object) {
-    if (recent.size() >= kRecentPerGeneration) {
-      older = std::move(recent);
-      recent.clear();
-    }
-    return recent.insert_or_assign(id, std::move(object)).first->second;
-  }
+  // Recent objects by id, and resolved objects (delta bases among them) by pack position.
+  GenerationCache<ObjectId, ObjectIdHash> recent{SIZE_MAX, kRecentPerGeneration};
+  GenerationCache<uint64_t, OffsetHash> resolved{kCacheBudget / 2, SIZE_MAX};
   z_stream zs{};
   bool zs_ready = false;
-
-  struct Cached {
-    uint64_t key;
-    git_object_t type;
-    std::shared_ptr<const std::string> data;
-  };
-  std::list<Cached> lru;  // most recently used first
-  std::unordered_map<uint64_t, std::list<Cached>::iterator> by_key;
-  size_t cached_bytes = 0;
 
   ~Packs() {
     if (zs_ready) inflateEnd(&zs);
@@ -218,23 +272,13 @@ struct ObjectReader::Packs {
 
   static uint64_t key_of(size_t pack, uint64_t offset) { return uint64_t(pack) << 48 | offset; }
 
-  const Cached* cache_get(uint64_t key) {
-    auto found = by_key.find(key);
-    if (found == by_key.end()) return nullptr;
-    lru.splice(lru.begin(), lru, found->second);
-    return &*found->second;
-  }
-
-  void cache_put(uint64_t key, git_object_t type, std::shared_ptr<const std::string> data) {
-    if (!cache_objects || by_key.count(key) != 0 || data->size() > kCacheBudget / 4) return;
-    cached_bytes += data->size();
-    lru.push_front(Cached{key, type, std::move(data)});
-    by_key[key] = lru.begin();
-    while (cached_bytes > kCacheBudget && !lru.empty()) {
-      cached_bytes -= lru.back().data->size();
-      by_key.erase(lru.back().key);
-      lru.pop_back();
-    }
+  void cache_put(uint64_t key, git_object_t type, const std::shared_ptr<const std::string>& data) {
+    if (!cache_objects || data->size() > kCacheBudget / 8) return;
+    RawObject object;
+    object.type = type;
+    object.data = *data;
+    object.keep = data;
+    resolved.put(key, object);
   }
 
   // Inflates exactly `size` bytes from the pack at `pos`.
@@ -271,9 +315,11 @@ struct ObjectReader::Packs {
     uint64_t at = offset;
     for (int depth = 0;; ++depth) {
       if (depth > kMaxChain) return {};
-      if (const Cached* hit = cache_get(key_of(pi, at))) {
+      if (std::optional<RawObject> hit = resolved.get(key_of(pi, at))) {
+        if (chain.empty()) return hit;
         type = hit->type;
-        data = hit->data;
+        // Every cached entry keeps a std::string (see cache_put).
+        data = std::static_pointer_cast<const std::string>(hit->keep);
         break;
       }
       size_t end = p.pack.size() - 20;
@@ -359,12 +405,12 @@ ObjectReader::ObjectReader(git_repository* repo, bool cache_objects)
 ObjectReader::~ObjectReader() = default;
 
 std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
-  if (const RawObject* hit = packs_->recent_get(id)) return *hit;
+  if (std::optional<RawObject> hit = packs_->recent.get(id)) return hit;
   for (size_t i = 0; i < packs_->packs.size(); ++i) {
     std::optional<uint64_t> offset = packs_->packs[i].find(id);
     if (!offset) continue;
     std::optional<RawObject> object = packs_->resolve(i, *offset);
-    if (object && packs_->cache_objects) packs_->recent_put(id, *object);
+    if (object && packs_->cache_objects) packs_->recent.put(id, *object);
     return object;  // when damaged or unusual, the library reads it and says what is wrong
   }
   return std::nullopt;
