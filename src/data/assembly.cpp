@@ -17,6 +17,7 @@
 #include "data/git/size.h"
 #include "data/git/tags.h"
 #include "data/language_stats.h"
+#include "data/license.h"
 #include "data/manifest/manifest_scan.h"
 
 namespace rg {
@@ -143,7 +144,7 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
                         options.number_of_file_churns);
   assembler = add_loc(std::move(assembler), language_lines);
   assembler = add_size(std::move(assembler), repo);
-  // The License field joins here, last, once the licence matcher is part of the program.
+  RG_TRY(assembler, add_license(std::move(assembler), opened.work_dir, manifest));
 
   return std::move(assembler).finish(dominant_language);
 }

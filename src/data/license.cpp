@@ -23,7 +23,7 @@ Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem
     return assembler;
   }
 
-  RG_TRY(DirectoryListing listing, DirectoryListing::open(work_tree));
+  RG_TRY(DirectoryListing listing, list_directory_sorted(work_tree));
   std::vector<std::string> names;
   while (std::optional<std::string> name = next_license_file_match(listing, store.value()))
     names.push_back(std::move(*name));

@@ -1,13 +1,12 @@
 // The licence-file scan of the work tree's top directory.
 #pragma once
 
-#include <dirent.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "util/directory_listing.h"
 #include "util/result.h"
 
 namespace permatch {
@@ -15,27 +14,6 @@ struct Store;
 }
 
 namespace rg {
-
-// An open listing of one directory's entry names ("." and ".." left out).
-class DirectoryListing {
- public:
-  // Fails with the operating system's message alone, no context.
-  static Result<DirectoryListing> open(const std::filesystem::path& directory);
-  ~DirectoryListing();
-  DirectoryListing(DirectoryListing&& other) noexcept;
-  DirectoryListing& operator=(DirectoryListing&&) = delete;
-
-  const std::filesystem::path& directory() const { return directory_; }
-  // The next entry's name; none when the listing is exhausted or reports an error.
-  std::optional<std::string> next();
-
- private:
-  DirectoryListing(std::filesystem::path directory, DIR* dir)
-      : directory_(std::move(directory)), dir_(dir) {}
-
-  std::filesystem::path directory_;
-  DIR* dir_;  // owned; null once moved from
-};
 
 // Whether a file name marks a licence file: its first 7 bytes are exactly "LICENSE",
 // "LICENCE" or "COPYING".

@@ -142,7 +142,8 @@ TEST(LicenseField, UnlistableTopDirectoryIsTheSystemError) {
   test::TempDir dir;
   Result<InfoAssembler> result = add_license(fresh(), dir.path() / "gone", {});
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().chain(), std::vector<std::string>{std::strerror(ENOENT)});
+  EXPECT_EQ(result.error().chain(),
+            std::vector<std::string>{"No such file or directory (os error 2)"});
 }
 
 TEST(LicenseFileName, TestsTheFirstSevenBytes) {

@@ -7,20 +7,10 @@
 #include <vector>
 
 #include "data/manifest/package_manifest.h"
+#include "util/directory_listing.h"
 #include "util/result.h"
 
 namespace rg {
-
-// A directory's entry names, sorted by name ignoring ASCII case (bytewise among equals), so the
-// manifest chosen does not depend on the file system's listing order.
-struct DirectoryListing {
-  std::filesystem::path directory;
-  std::vector<std::string> names;
-  size_t position = 0;  // the next entry the scan looks at
-};
-
-// Lists `directory`; the operating system's error when it cannot be listed.
-Result<DirectoryListing> list_directory_sorted(const std::filesystem::path& directory);
 
 // The next manifest in listing order, or none when the listing is exhausted. Entries that are
 // not regular files named exactly "pyproject.toml", "package.json" or "Cargo.toml", and files
