@@ -1,0 +1,7 @@
+# Reliability: the regression tests of fuzz findings (each in its area's style, against that
+# area's library) and the hostile repositories and work trees, run against the built program.
+if(TARGET repoglim)
+  repoglim_add_tests(hostile_e2e_tests
+    SOURCES reliability/hostile_repository_test.cpp reliability/hostile_worktree_test.cpp
+    E2E)
+endif()

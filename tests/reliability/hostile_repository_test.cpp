@@ -1,0 +1,169 @@
+// Hostile repositories, end to end: damaged object stores, odd references and layouts. Each
+// gives the summary or the error value the run prescribes, never a crash or a hang.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "hostile.h"
+
+namespace rg {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path object_path(const test::TempDir& dir, const std::string& id) {
+  return dir.path() / ".git/objects" / id.substr(0, 2) / id.substr(2);
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// Three commits touching two files, so the walk and the churn have objects to read.
+void make_history(const test::TempDir& dir) {
+  test::make_repository(dir, {{"a.txt", "one\n"}, {"src/b.rs", "fn b() {}\n"}});
+  dir.write("a.txt", "one\ntwo\n");
+  test::git(dir.path(), {"commit", "-q", "-am", "second"});
+  dir.write("src/b.rs", "fn b() {}\nfn c() {}\n");
+  test::git(dir.path(), {"commit", "-q", "-am", "third"});
+}
+
+TEST(HostileRepository, EmptyRepositoryFailsToTraverseHistory) {
+  test::TempDir dir;
+  test::git(dir.path(), {"init", "-q", "-b", "main"});
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  EXPECT_TRUE(test::orderly(r));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(test::first_error_line(r), "Error: Failed to traverse Git commit history");
+}
+
+TEST(HostileRepository, TruncatedPackFile) {
+  test::TempDir dir;
+  make_history(dir);
+  test::git(dir.path(), {"repack", "-adq"});
+  test::git(dir.path(), {"prune-packed"});
+  int packs = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path() / ".git/objects/pack")) {
+    if (entry.path().extension() != ".pack") continue;
+    ++packs;
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    fs::resize_file(entry.path(), fs::file_size(entry.path()) / 2);
+  }
+  ASSERT_EQ(packs, 1);
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  EXPECT_TRUE(test::orderly(r));
+}
+
+// A missing object of each kind the walk and the churn read: the newest commit's tree, the
+// blob it changed, and the root commit (the parent of the second).
+TEST(HostileRepository, MissingObjects) {
+  struct Case {
+    const char* name;
+    const char* object;  // rev-parse argument naming the object removed
+  };
+  for (const Case& c : {Case{"tree", "HEAD^{tree}"}, Case{"blob", "HEAD:src/b.rs"},
+                        Case{"subtree", "HEAD:src"}, Case{"root commit", "HEAD~2"}}) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    make_history(dir);
+    const std::string id = trimmed(test::git(dir.path(), {"rev-parse", c.object}));
+    ASSERT_TRUE(fs::remove(object_path(dir, id)));
+    const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+    EXPECT_TRUE(test::orderly(r));
+  }
+}
+
+// Raw commit objects that git itself would not write, made the top of main.
+TEST(HostileRepository, MalformedAuthorLines) {
+  for (const char* author :
+       {"author nobody 1700000000 +0000", "author <> x y",
+        "author A <a@b.c> 99999999999999999999999 +0000", "author A <a@b.c> 1700000000 +99999",
+        "author \xff\xfe <\xc3> 1 -0000"}) {
+    SCOPED_TRACE(author);
+    test::TempDir dir;
+    test::make_repository(dir, {{"a.txt", "x\n"}});
+    const std::string tree = trimmed(test::git(dir.path(), {"rev-parse", "HEAD^{tree}"}));
+    const std::string raw =
+        "tree " + tree + "\n" + author + "\ncommitter C <c@d.e> 1700000000 +0000\n\nodd author\n";
+    dir.write("raw-commit", raw);
+    const std::string id = trimmed(
+        test::git(dir.path(), {"hash-object", "-t", "commit", "-w", "--literally", "raw-commit"}));
+    fs::remove(dir.path() / "raw-commit");
+    test::git(dir.path(), {"update-ref", "refs/heads/main", id});
+    const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+    EXPECT_TRUE(test::orderly(r));
+    if (r.exit_code != 0) {
+      EXPECT_EQ(test::first_error_line(r), "Error: Failed to traverse Git commit history");
+    }
+  }
+}
+
+TEST(HostileRepository, TenThousandTags) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const std::string head = trimmed(test::git(dir.path(), {"rev-parse", "HEAD"}));
+  std::string packed = "# pack-refs with: peeled fully-peeled sorted \n";
+  for (int i = 0; i < 10000; ++i) packed += head + " refs/tags/v1.0." + std::to_string(i) + "\n";
+  dir.write(".git/packed-refs", packed);
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  ASSERT_TRUE(test::summary(r));
+  EXPECT_NE(r.out.find("\"numberOfTags\": 10000"), std::string::npos) << r.out;
+}
+
+TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
+  test::TempDir dir;
+  make_history(dir);
+  const std::string tree = trimmed(test::git(dir.path(), {"rev-parse", "HEAD~1^{tree}"}));
+  const std::string orphan = trimmed(test::git(dir.path(), {"commit-tree", tree, "-m", "orphan"}));
+  test::git(dir.path(), {"checkout", "-q", "--detach", orphan});
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  ASSERT_TRUE(test::summary(r));
+  EXPECT_NE(r.out.find("\"shortCommitId\": \"" + orphan.substr(0, 7) + "\""), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"numberOfCommits\": 1,"), std::string::npos) << r.out;
+}
+
+TEST(HostileRepository, GitFilePointingNowhere) {
+  for (const char* content :
+       {"gitdir: /nonexistent/repository\n", "gitdir: \n", "garbage", "gitdir: .git\n"}) {
+    SCOPED_TRACE(content);
+    test::TempDir dir;
+    dir.write("work/.git", content);
+    const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path() / "work");
+    EXPECT_TRUE(test::orderly(r));
+    EXPECT_EQ(r.exit_code, 1);
+  }
+}
+
+TEST(HostileRepository, IndexOfUnsupportedVersion) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"a.txt", "x\n"}});
+  // Signature, version 99, no entries, and a checksum that is not one.
+  std::string index("DIRC\0\0\0\x63\0\0\0\0", 12);
+  index += std::string(20, '\0');
+  dir.write(".git/index", index);
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  EXPECT_TRUE(test::orderly(r));
+}
+
+// The path reaches the Git library, the walker and the printed project name unchanged.
+TEST(HostileRepository, PathWithSpacesAndQuotes) {
+  test::TempDir outer;
+  const fs::path repo = outer.path() / "my 'odd' \"repo\" $(x) `y`";
+  fs::create_directories(repo);
+  test::git(repo, {"init", "-q", "-b", "main"});
+  std::ofstream(repo / "main.rs") << "fn main() {}\n";
+  test::git(repo, {"add", "-A"});
+  test::git(repo, {"commit", "-q", "-m", "first"});
+  const test::RunResult in_repo = test::run_repoglim({"-o", "json"}, repo);
+  ASSERT_TRUE(test::summary(in_repo));
+  const test::RunResult by_argument =
+      test::run_repoglim({repo.string(), "-o", "json"}, outer.path());
+  ASSERT_TRUE(test::summary(by_argument));
+  EXPECT_EQ(in_repo.out, by_argument.out);
+  EXPECT_NE(in_repo.out.find("\"Rust\""), std::string::npos) << in_repo.out;
+}
+
+}  // namespace
+}  // namespace rg
