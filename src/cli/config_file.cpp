@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/environment.h"
-#include "platform/text_file.h"
+#include "util/file_read.h"
 #include "strictjson/reader.h"
 #include "util/file_read.h"
 
@@ -144,7 +144,7 @@ Result<std::optional<Config>> read_config(const std::optional<std::filesystem::p
     return std::optional<Config>();
   }
 
-  auto read = read_whole_file(path);
+  auto read = read_named_file(path);
   if (read.ok() && !is_valid_utf8(*read)) read = Error("the file is not valid UTF-8");
   if (!read.ok()) {
     return std::move(read).error().context(

@@ -7,7 +7,6 @@ add_library(repoglim_platform STATIC
   platform/error_report.cpp
   platform/fd_writer.cpp
   platform/signals.cpp
-  platform/text_file.cpp
 )
 repoglim_defaults(repoglim_platform)
 target_compile_definitions(repoglim_platform PRIVATE REPOGLIM_VERSION="${PROJECT_VERSION}")

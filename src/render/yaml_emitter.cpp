@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "render/float_text.h"
+#include "util/file_read.h"
 
 namespace rg {
 namespace {
@@ -40,13 +41,6 @@ bool decode_utf8(std::string_view s, size_t& i, char32_t& cp) {
       (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
     return false;
   i += len;
-  return true;
-}
-
-bool valid_utf8(std::string_view s) {
-  char32_t cp;
-  for (size_t i = 0; i < s.size();)
-    if (!decode_utf8(s, i, cp)) return false;
   return true;
 }
 
@@ -319,10 +313,10 @@ bool tree_is_utf8(const YamlValue& value) {
   using K = YamlAccess::Kind;
   switch (YamlAccess::kind(value)) {
     case K::Text:
-    case K::Plain: return valid_utf8(YamlAccess::scalar(value));
+    case K::Plain: return is_valid_utf8(YamlAccess::scalar(value));
     case K::Mapping:
       for (const auto& [key, v] : YamlAccess::entries(value))
-        if (!valid_utf8(key) || !tree_is_utf8(v)) return false;
+        if (!is_valid_utf8(key) || !tree_is_utf8(v)) return false;
       return true;
     case K::Sequence:
       for (const YamlValue& v : YamlAccess::items(value))

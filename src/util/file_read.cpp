@@ -25,21 +25,15 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
-}  // namespace
 
-Result<std::string> read_regular_file(const std::filesystem::path& path) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) return os_error(errno);
-  struct stat st;
-  if (::fstat(file.fd, &st) != 0) return os_error(errno);
-  if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
-  if (!S_ISREG(st.st_mode)) return Error("not a regular file");
+// Reads `file` to its end; `size_hint` is what fstat said, which a growing file may pass.
+Result<std::string> read_to_end(int fd, size_t size_hint) {
   std::string text;
-  text.resize(static_cast<size_t>(st.st_size));
+  text.resize(size_hint);
   size_t filled = 0;
   while (true) {
-    if (filled == text.size()) text.resize(text.size() + 4096);  // the file may have grown
-    ssize_t n = ::read(file.fd, text.data() + filled, text.size() - filled);
+    if (filled == text.size()) text.resize(text.size() + 65536);
+    ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
@@ -49,6 +43,29 @@ Result<std::string> read_regular_file(const std::filesystem::path& path) {
   }
   text.resize(filled);
   return text;
+}
+
+enum class Kinds { RegularOnly, Any };
+
+Result<std::string> read_file(const std::filesystem::path& path, Kinds kinds) {
+  int flags = O_RDONLY | O_CLOEXEC | (kinds == Kinds::RegularOnly ? O_NONBLOCK : 0);
+  Fd file{::open(path.c_str(), flags)};
+  if (file.fd < 0) return os_error(errno);
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) return os_error(errno);
+  if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
+  if (kinds == Kinds::RegularOnly && !S_ISREG(st.st_mode)) return Error("not a regular file");
+  return read_to_end(file.fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
+}
+
+}  // namespace
+
+Result<std::string> read_regular_file(const std::filesystem::path& path) {
+  return read_file(path, Kinds::RegularOnly);
+}
+
+Result<std::string> read_named_file(const std::filesystem::path& path) {
+  return read_file(path, Kinds::Any);
 }
 
 bool is_valid_utf8(std::string_view s) {

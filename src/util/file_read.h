@@ -21,6 +21,10 @@ bool names_regular_file(const std::filesystem::path& path);
 // between a stat and the open cannot block either); anything else is an error value.
 Result<std::string> read_regular_file(const std::filesystem::path& path);
 
+// Reads a file the user named (the configuration file) to its end, whatever kind it is: a pipe
+// given as `--config <(...)` is read too. A directory is the "Is a directory" error.
+Result<std::string> read_named_file(const std::filesystem::path& path);
+
 // Whether `text` is valid UTF-8.
 bool is_valid_utf8(std::string_view text);
 

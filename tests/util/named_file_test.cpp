@@ -1,4 +1,4 @@
-#include "platform/text_file.h"
+#include "util/file_read.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 namespace rg {
 namespace {
 
-TEST(ReadWholeFile, ReadsEveryByte) {
+TEST(ReadNamedFile, ReadsEveryByte) {
   test::TempDir dir;
   std::string content(100000, 'a');
   content += "\xff\n";
-  auto text = read_whole_file(dir.write("f", content));
+  auto text = read_named_file(dir.write("f", content));
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, content);
 }
 
-TEST(ReadWholeFile, FailsWithTheOperatingSystemsMessage) {
+TEST(ReadNamedFile, FailsWithTheOperatingSystemsMessage) {
   test::TempDir dir;
   struct Case {
     std::filesystem::path path;
@@ -27,7 +27,7 @@ TEST(ReadWholeFile, FailsWithTheOperatingSystemsMessage) {
       {dir.path(), "Is a directory (os error 21)"},
   };
   for (const Case& c : cases) {
-    auto text = read_whole_file(c.path);
+    auto text = read_named_file(c.path);
     ASSERT_FALSE(text.ok()) << c.path;
     EXPECT_EQ(text.error().message(), c.message);
   }
