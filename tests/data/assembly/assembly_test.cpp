@@ -83,7 +83,7 @@ TEST(AssembleInfo, AppendsEveryEnabledFieldInOrder) {
             (std::vector<K>{K::Project, K::Description, K::Head, K::Pending, K::Version,
                             K::Unreleased, K::Created, K::Languages, K::Dependencies, K::Authors,
                             K::LastChange, K::Activity, K::Contributors, K::Url, K::Commits,
-                            K::Churn, K::LinesOfCode, K::Size}));
+                            K::Churn, K::LinesOfCode, K::Size, K::License}));
   ASSERT_TRUE(info->title.has_value());
   EXPECT_EQ(info->title->git_username, "Ada Tester");
   EXPECT_EQ(info->title->git_version, "git version 0.0.1");
@@ -143,7 +143,7 @@ TEST(AssembleInfo, DisabledFieldsAndNoTitle) {
   EXPECT_EQ(kinds_of(*info),
             (std::vector<K>{K::Project, K::Description, K::Pending, K::Version, K::Unreleased,
                             K::Created, K::Dependencies, K::Authors, K::LastChange, K::Activity,
-                            K::Contributors, K::Url, K::Commits, K::Churn}));
+                            K::Contributors, K::Url, K::Commits, K::Churn, K::License}));
 }
 
 TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
@@ -157,6 +157,25 @@ TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
   EXPECT_EQ(field<DescriptionInfo>(*info).description, "cargo");
   EXPECT_EQ(field<DependenciesInfo>(*info).manifest_type, "Cargo");
   EXPECT_EQ(field<VersionInfo>(*info).version, "v1.0");  // the tag wins over the manifest
+}
+
+TEST(AssembleInfo, NamesTheLicenceOfTheManifestElseOfTheFiles) {
+  StateRepo repo = small_repo();
+  FakeServices fake;
+  auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<LicenseInfo>(*info).license, "");
+
+  repo.write("LICENSE",
+             test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/license/fixtures/MIT"));
+  info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<LicenseInfo>(*info).license, "MIT");
+
+  repo.write("package.json", R"({"name": "n", "version": "1.0.0", "license": "Apache-2.0"})");
+  info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<LicenseInfo>(*info).license, "Apache-2.0");
 }
 
 TEST(AssembleInfo, AStatisticsThreadThatThrowsIsABug) {
