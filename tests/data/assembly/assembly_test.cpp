@@ -178,6 +178,24 @@ TEST(AssembleInfo, NamesTheLicenceOfTheManifestElseOfTheFiles) {
   EXPECT_EQ(field<LicenseInfo>(*info).license, "Apache-2.0");
 }
 
+TEST(AssembleInfo, ADisabledFieldCannotFailTheRun) {
+  StateRepo repo = small_repo();
+  repo.write(".git/index", "not an index");
+  FakeServices fake;
+  auto failed = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_FALSE(failed.ok());
+  // The library's own words for an index it cannot parse.
+  EXPECT_EQ(failed.error().chain(),
+            std::vector<std::string>{"failed to read index: '" +
+                                     (repo.path() / ".git/index").string() + "' no longer exists"});
+
+  InfoOptions options = options_for(repo);
+  options.disabled_fields = {InfoFieldKind::Pending};
+  auto info = assemble_info(options, fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<SizeInfo>(*info).file_count, 0u);  // an unreadable index is an empty one
+}
+
 TEST(AssembleInfo, AStatisticsThreadThatThrowsIsABug) {
   StateRepo repo = small_repo();
   FakeServices fake;
