@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "walk/decode_text.h"
+#include "utils/fs.h"
 
 namespace {
 
@@ -44,8 +44,7 @@ bool valid_utf8(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes = rg::fuzz::as_text(data, size);
-  std::string scratch;
-  const std::string_view text = cotal::decode_text(bytes, scratch);
+  const std::string text = cotal::fs::decode_text(std::string(bytes));
   const bool utf16 =
       bytes.size() >= 2 && (bytes.substr(0, 2) == "\xff\xfe" || bytes.substr(0, 2) == "\xfe\xff");
   if (bytes.substr(0, 3) == "\xef\xbb\xbf") {

@@ -26,12 +26,12 @@ struct Expression {
 };
 
 constexpr Expression kExpressions[] = {
-    {R"(<script(?:.*type="(.*)")?.*?>)", false},
-    {R"(<style(?:.*lang="(.*)")?.*?>)", false},
-    {R"(<template(?:.*lang="(.*)")?.*?>)", false},
-    {R"(```\S+\s)", true},
-    {R"(```\s?)", true},
-    {R"((?m)\btarget\s+(\w+)\s*($|;|\{))", true},
+    {R"re(<script(?:.*type="(.*)")?.*?>)re", false},
+    {R"re(<style(?:.*lang="(.*)")?.*?>)re", false},
+    {R"re(<template(?:.*lang="(.*)")?.*?>)re", false},
+    {R"re(```\S+\s)re", true},
+    {R"re(```\s?)re", true},
+    {R"re((?m)\btarget\s+(\w+)\s*($|;|\{))re", true},
 };
 constexpr size_t kCount = sizeof(kExpressions) / sizeof(kExpressions[0]);
 
