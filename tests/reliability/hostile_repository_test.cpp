@@ -124,18 +124,31 @@ TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
   EXPECT_NE(r.out.find("\"numberOfCommits\": 1,"), std::string::npos) << r.out;
 }
 
+// A `.git` file naming no repository (or itself, or a device) is no repository there; one that
+// is not a `.git` file at all is the library's error.
 TEST(HostileRepository, GitFilePointingNowhere) {
-  for (const char* content :
-       {"gitdir: /nonexistent/repository\n", "gitdir: \n", "garbage", "gitdir: .git\n"}) {
-    SCOPED_TRACE(content);
+  struct Case {
+    const char* content;
+    bool found_nothing;  // "Could not find a git repository", else the library's message
+  };
+  for (const Case& c :
+       {Case{"gitdir: /nonexistent/repository\n", true}, Case{"gitdir: .git\n", true},
+        Case{"gitdir: ../work\n", true}, Case{"gitdir: /dev/null\n", true},
+        Case{"gitdir: \n", false}, Case{"garbage", false}}) {
+    SCOPED_TRACE(c.content);
     test::TempDir dir;
-    dir.write("work/.git", content);
+    dir.write("work/.git", c.content);
     const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path() / "work");
     EXPECT_TRUE(test::orderly(r));
     EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(test::first_error_line(r).rfind("Error: Could not find a git repository in ", 0) == 0,
+              c.found_nothing)
+        << r.err;
   }
 }
 
+// The status comparison cannot start on an index it cannot read: the library's error ends the
+// run.
 TEST(HostileRepository, IndexOfUnsupportedVersion) {
   test::TempDir dir;
   test::make_repository(dir, {{"a.txt", "x\n"}});
@@ -145,6 +158,8 @@ TEST(HostileRepository, IndexOfUnsupportedVersion) {
   dir.write(".git/index", index);
   const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
   EXPECT_TRUE(test::orderly(r));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(test::first_error_line(r).find("index"), std::string::npos) << r.err;
 }
 
 // The path reaches the Git library, the walker and the printed project name unchanged.
