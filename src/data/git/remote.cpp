@@ -5,6 +5,7 @@
 
 #include "data/git/config_snapshot.h"
 #include "data/git/remote_url.h"
+#include "data/git/utf8_lossy.h"
 
 namespace rg::git {
 namespace {
@@ -115,7 +116,8 @@ Result<InfoAssembler> add_project(InfoAssembler assembler, const std::string& ur
 
 InfoAssembler add_url(InfoAssembler assembler, const std::string& url_text) {
   if (assembler.is_disabled(InfoFieldKind::Url)) return assembler;
-  assembler.append(UrlInfo{url_text});
+  // The configuration may hold any bytes; the Info holds UTF-8 text only.
+  assembler.append(UrlInfo{git::utf8_lossy(url_text)});
   return assembler;
 }
 

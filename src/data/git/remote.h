@@ -35,7 +35,7 @@ Result<InfoAssembler> add_project(InfoAssembler assembler, const std::string& ur
                                   const std::optional<PackageManifest>& manifest,
                                   git_repository* repo);
 
-// The URL field: the URL text as it is, empty included.
+// The URL field: the URL text, empty included, invalid UTF-8 shown as U+FFFD.
 InfoAssembler add_url(InfoAssembler assembler, const std::string& url_text);
 
 }  // namespace rg

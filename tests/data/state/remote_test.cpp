@@ -243,10 +243,18 @@ TEST(AddProject, AnUnparsableUrlFailsOnlyWhenTheFieldIsEnabled) {
 }
 
 TEST(AddUrl, KeepsTheTextEmptyOrNot) {
-  for (const char* url : {"", "https://host/p"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"https://host/p", "https://host/p"},
+      {"https://host/r\xff"
+       "epo",
+       "https://host/r\xEF\xBF\xBD"
+       "epo"},
+  };
+  for (const auto& [url, expected] : cases) {
     InfoAssembler assembler = add_url(fresh(), url);
     ASSERT_EQ(assembler.fields().size(), 1u);
-    EXPECT_EQ(std::get<UrlInfo>(assembler.fields()[0]).repo_url, url);
+    EXPECT_EQ(std::get<UrlInfo>(assembler.fields()[0]).repo_url, expected);
   }
   EXPECT_TRUE(add_url(fresh({InfoFieldKind::Url}), "x").fields().empty());
 }
