@@ -103,6 +103,7 @@ endif()
 repoglim_add_fuzzer(decode_text LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(count_text LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(notebook LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
+repoglim_add_fuzzer(language_detection LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(token_matcher LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(tag_patterns LIBS cotal PkgConfig::PCRE2
                     INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
