@@ -149,7 +149,8 @@ struct TreeCursor {
   std::string_view data;
   size_t pos = 0;
   Entry entry;
-  bool has = false;  // `entry` is valid
+  size_t entry_start = 0;  // where `entry` begins in `data`
+  bool has = false;        // `entry` is valid
 
   // Steps to the next entry; false when the data does not decode. A plain bool: a Status per
   // entry cost an allocation each (its error slot), a tenth of the churn.
@@ -158,6 +159,7 @@ struct TreeCursor {
       has = false;
       return true;
     }
+    entry_start = pos;
     uint32_t mode = 0;
     size_t digits = 0;
     while (pos < data.size() && data[pos] >= '0' && data[pos] <= '7' && digits < 8) {
@@ -175,6 +177,23 @@ struct TreeCursor {
     pos = nul + 1 + GIT_OID_RAWSZ;
     has = true;
     return true;
+  }
+
+  // advance(), but when the next entry is byte for byte `other`'s current one (most entries of
+  // two versions of a tree), takes it over without decoding it again.
+  [[nodiscard]] bool advance_like(const TreeCursor& other) {
+    if (other.has) {
+      size_t len = other.pos - other.entry_start;
+      if (len <= data.size() - pos &&
+          std::memcmp(data.data() + pos, other.data.data() + other.entry_start, len) == 0) {
+        entry = other.entry;  // views into `other`, which lives as long as this frame
+        entry_start = pos;
+        pos += len;
+        has = true;
+        return true;
+      }
+    }
+    return advance();
   }
 };
 
@@ -244,7 +263,9 @@ Status changed_files(ObjectReader& reader, TreeCursor old_root, TreeCursor new_r
     bool same_name = order == 0;
     Entry n = f.new_tree.entry;
     Entry o = same_name ? f.old_tree.entry : Entry{};
-    if (!f.new_tree.advance() || (same_name && !f.old_tree.advance())) return undecodable_tree();
+    bool advanced = same_name ? f.old_tree.advance() && f.new_tree.advance_like(f.old_tree)
+                              : f.new_tree.advance();
+    if (!advanced) return undecodable_tree();
     if (same_name && n.mode == o.mode && std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
       continue;  // unchanged, subtree or not
 

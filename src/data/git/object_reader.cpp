@@ -108,6 +108,20 @@ struct Pack {
     uint8_t first = id.bytes[0];
     uint32_t lo = first == 0 ? 0 : be32(fanout + (first - 1) * 4);
     uint32_t hi = be32(fanout + first * 4);
+    auto head_at = [&](uint32_t i) { return be64(ids + size_t(i) * 20); };
+    // Ids are uniformly spread: guess the position from the next two bytes and bisect only a
+    // window around it (when the id lies inside it), touching a few cache lines instead of
+    // one per step over the whole fanout bucket.
+    if (hi - lo > 64) {
+      uint32_t n = hi - lo;
+      uint32_t guess =
+          lo + static_cast<uint32_t>((uint64_t(id.bytes[1]) << 8 | id.bytes[2]) * n >> 16);
+      uint32_t w = 16 + n / 16;
+      uint32_t a = guess > lo + w ? guess - w : lo;
+      uint32_t b = guess + w < hi ? guess + w : hi;
+      if (a > lo && head_at(a) < key) lo = a;
+      if (b < hi && head_at(b) > key) hi = b;
+    }
     while (lo < hi) {
       uint32_t mid = lo + (hi - lo) / 2;
       const unsigned char* at = ids + size_t(mid) * 20;

@@ -22,13 +22,7 @@ struct Expected {
 
 // Every object of the repository as `git cat-file --batch` gives it.
 std::map<std::string, Expected> all_objects(const test::TestRepo& repo) {
-  std::string ids =
-      repo.run_git({"cat-file", "--batch-all-objects", "--batch-check=%(objectname)"});
-  test::RunSpec spec;
-  spec.argv = {"git", "cat-file", "--batch"};
-  spec.cwd = repo.path();
-  spec.stdin_text = ids;
-  std::string out = test::run(spec).out;
+  std::string out = repo.run_git({"cat-file", "--batch-all-objects", "--batch"});
   std::map<std::string, Expected> objects;
   size_t pos = 0;
   while (pos < out.size()) {
@@ -78,6 +72,38 @@ TEST(ObjectReader, ReadsEveryPackedObjectAsGitDoes) {
       }
     }
   }
+}
+
+TEST(ObjectReader, FindsEveryObjectOfALargePack) {
+  // Over 16k objects put more than 64 ids under most first bytes, where the index search
+  // starts from a guessed position.
+  test::isolate_git_library();
+  test::TestRepo repo;
+  std::string stream;
+  for (int i = 0; i < 20000; ++i) {
+    std::string content = "blob number " + std::to_string(i) + "\n";
+    stream += "blob\ndata " + std::to_string(content.size()) + "\n" + content + "\n";
+  }
+  test::RunSpec spec;
+  spec.argv = {"git", "fast-import", "--quiet"};
+  spec.cwd = repo.path();
+  spec.stdin_text = stream;
+  ASSERT_EQ(test::run(spec).exit_code, 0);
+  std::map<std::string, Expected> expected = all_objects(repo);
+  ASSERT_EQ(expected.size(), 20000u);
+
+  Result<OpenedRepository> opened = open_repository(repo.path());
+  ASSERT_TRUE(opened.ok());
+  ObjectReader reader(opened->repo.get(), false);
+  size_t found = 0;
+  for (const auto& [hex, want] : expected) {
+    std::optional<RawObject> got = reader.read_packed(*parse_hex_id(hex));
+    if (got && got->data == want.data) ++found;
+  }
+  EXPECT_EQ(found, expected.size());
+  ObjectId absent = *parse_hex_id(expected.begin()->first);
+  absent.bytes[19] ^= 1;
+  EXPECT_FALSE(reader.read_packed(absent).has_value());
 }
 
 TEST(ObjectReader, LooseAndAbsentObjectsGoThroughTheLibrary) {
