@@ -1,5 +1,11 @@
 # Reliability: the regression tests of fuzz findings (each in its area's style, against that
 # area's library) and the hostile repositories and work trees, run against the built program.
+if(TARGET cotal_walk)
+  repoglim_add_tests(reliability_walk_tests
+    SOURCES reliability/glob_regression_test.cpp
+    LIBS cotal_walk)
+endif()
+
 if(TARGET repoglim)
   repoglim_add_tests(hostile_e2e_tests
     SOURCES reliability/hostile_repository_test.cpp reliability/hostile_worktree_test.cpp

@@ -6,9 +6,13 @@ namespace cotal::walk {
 namespace {
 
 constexpr size_t kMaxAlternatives = 256;
+// Each level of the expansion takes one brace group off the pattern, so this also bounds the
+// recursion: thousands of groups ("{a}{a}..." or "{{{...}}}") overflowed the stack.
+constexpr size_t kMaxBraceGroups = 256;
 
 // Expands {a,b} alternatives (nested too) into plain patterns; none when unbalanced or too many.
-std::optional<std::vector<std::string>> expand_braces(std::string_view pattern) {
+// `level` is the number of groups already expanded above this call.
+std::optional<std::vector<std::string>> expand_braces(std::string_view pattern, size_t level = 0) {
   size_t open = std::string_view::npos;
   int depth = 0;
   bool in_class = false;
@@ -56,7 +60,8 @@ std::optional<std::vector<std::string>> expand_braces(std::string_view pattern) 
         for (const std::string& p : parts) {
           std::string joined =
               std::string(pattern.substr(0, open)) + p + std::string(pattern.substr(i + 1));
-          auto expanded = expand_braces(joined);
+          if (level + 1 > kMaxBraceGroups) return std::nullopt;
+          auto expanded = expand_braces(joined, level + 1);
           if (!expanded) return std::nullopt;
           for (auto& e : *expanded) {
             out.push_back(std::move(e));
