@@ -91,7 +91,8 @@ struct ChurnWorker {
 
 // Adds the regular files that commit `id` (raw commit data `raw`) added or modified against its
 // first parent. Returns false when its tree or its first parent's tree is absent (nothing
-// counted), true otherwise (a merge commit counts without a diff).
+// counted), true otherwise (a merge commit counts without a diff). An absent first parent (a
+// shallow boundary) is diffed as the empty tree; a parent that cannot be read fails the call.
 Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
                                        std::string_view raw, ObjectReader& reader);
 

@@ -16,12 +16,13 @@ Status set_up() {
   // refuses every sparse checkout. `config.worktree` is still not read by the library.
   const char* extensions[] = {"refstorage", "worktreeconfig"};
   RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, size_t{2})));
-  // The churn diff reads each parent tree as "old" and, one commit later, as "new"; the
-  // default limit (4 KiB) would keep large trees out of the cache and read them twice.
+  // A tree the churn reads as a parent's ("old") is read again one commit later as "new"; for
+  // trees read through the library (loose objects) the default limit (4 KiB) would keep large
+  // ones out of the cache. Packed trees have their own cache (object_reader.h).
   RG_TRY_STATUS(
       check(git_libgit2_opts(GIT_OPT_SET_CACHE_OBJECT_LIMIT, GIT_OBJECT_TREE, size_t{64} << 20)));
-  // By default every object read is hashed again to check its id, which roughly doubles the
-  // cost of reading trees for the churn; a damaged object still fails to inflate or decode.
+  // By default every object read is hashed again to check its id, which roughly doubled the
+  // cost of the library's reads; a damaged object still fails to inflate or decode.
   RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0)));
   return Ok{};
 }
