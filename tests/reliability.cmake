@@ -6,6 +6,12 @@ if(TARGET cotal_walk)
     LIBS cotal_walk)
 endif()
 
+if(TARGET repoglim_manifest)
+  repoglim_add_tests(reliability_manifest_tests
+    SOURCES reliability/manifest_regression_test.cpp
+    LIBS repoglim_manifest)
+endif()
+
 if(TARGET repoglim)
   repoglim_add_tests(hostile_e2e_tests
     SOURCES reliability/hostile_repository_test.cpp reliability/hostile_worktree_test.cpp

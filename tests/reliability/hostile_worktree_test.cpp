@@ -109,6 +109,21 @@ TEST(HostileWorkTree, CargoWorkspaceOutsideTheTree) {
   }
 }
 
+// A dotted key of 100,000 parts once overflowed the stack in the TOML library.
+TEST(HostileWorkTree, ManifestWithAHundredThousandPartKey) {
+  for (const char* name : {"Cargo.toml", "pyproject.toml"}) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    make_base(dir);
+    std::string key = "a";
+    for (int i = 1; i < 100000; ++i) key += ".a";
+    dir.write(name, "[" + key + "]\n");
+    const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+    ASSERT_TRUE(test::summary(r));
+    EXPECT_TRUE(has(r.out, "\"manifestType\": null")) << r.out;
+  }
+}
+
 TEST(HostileWorkTree, IgnoreFileWithHundredThousandPatterns) {
   test::TempDir dir;
   make_base(dir);
