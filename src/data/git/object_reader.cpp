@@ -263,9 +263,16 @@ class GenerationCache {
   size_t max_bytes_, max_entries_;
 };
 
+// Pack positions are anything but random in their low bits; mix them fully (splitmix64's
+// finalizer), or linear probing runs into long clusters.
 struct OffsetHash {
   size_t operator()(uint64_t key) const noexcept {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20);
+    key ^= key >> 30;
+    key *= 0xbf58476d1ce4e5b9ULL;
+    key ^= key >> 27;
+    key *= 0x94d049bb133111ebULL;
+    key ^= key >> 31;
+    return static_cast<size_t>(key);
   }
 };
 

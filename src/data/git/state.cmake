@@ -16,4 +16,5 @@ add_library(repoglim_repostate STATIC
 repoglim_defaults(repoglim_repostate)
 target_link_libraries(repoglim_repostate
   PUBLIC repoglim_history repoglim_util repoglim_language PkgConfig::LIBGIT2
+  PRIVATE repoglim_platform
 )

@@ -1,6 +1,7 @@
 #include "data/git/title.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 
 #include "data/git/config_snapshot.h"
 #include "data/git/utf8_lossy.h"
+#include "platform/signals.h"
 
 extern char** environ;
 
@@ -83,8 +85,15 @@ std::string git_version_text(const std::filesystem::path& program) {
   std::string arg0 = "git";
   std::string arg1 = "--version";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  // This process ignores SIGPIPE; the child gets the default back, as any program expects.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults = child_default_signals();
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(write_end.fd);
   write_end.fd = -1;
