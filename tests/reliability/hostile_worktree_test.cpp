@@ -109,6 +109,21 @@ TEST(HostileWorkTree, CargoWorkspaceOutsideTheTree) {
   }
 }
 
+// The Git library's status walk refuses folders nested more than 100 deep ("directory nesting
+// too deep (100)"), and the whole run fails with that error, where an error during the
+// comparison should only end the Pending count with the counts so far. Open: enable once the
+// Pending field keeps its counts.
+TEST(HostileWorkTree, DISABLED_FoldersNestedDeeperThanTheStatusWalkAllows) {
+  test::TempDir dir;
+  make_base(dir);
+  std::string path;
+  for (int i = 0; i < 150; ++i) path += "d/";
+  dir.write(path + "deep.rs", "fn deep() {}\n");
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  ASSERT_TRUE(test::summary(r));
+  EXPECT_TRUE(has(r.out, "\"Rust\"")) << r.out;
+}
+
 // A dotted key of 100,000 parts once overflowed the stack in the TOML library.
 TEST(HostileWorkTree, ManifestWithAHundredThousandPartKey) {
   for (const char* name : {"Cargo.toml", "pyproject.toml"}) {
