@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <map>
 
@@ -121,6 +123,18 @@ TEST(GitVersionText, KeepsStandardOutputWithoutLineFeeds) {
   EXPECT_EQ(git::git_version_text(dir.path() / "missing/git"), "");
   dir.write("noexec/git", "no shebang, no exec bit");
   EXPECT_EQ(git::git_version_text(dir.path() / "noexec/git"), "");
+}
+
+TEST(GitVersionText, TheChildGetsTheDefaultSigpipeBack) {
+  test::TempDir dir;
+  fs::path folder = fake_git(dir, "sig",
+                             "ign=$(awk '/SigIgn/{print $2}' /proc/$$/status)\n"
+                             "if [ $(( 0x$ign & 0x1000 )) -ne 0 ]; then echo ignored; "
+                             "else echo default; fi\n");
+  auto previous = std::signal(SIGPIPE, SIG_IGN);  // as the program runs
+  std::string text = git::git_version_text(folder / "git");
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(text, "default");
 }
 
 TEST(BuildTitle, UsesTheConfiguredNameAndTheGitOnThePath) {
