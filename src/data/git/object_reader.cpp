@@ -293,8 +293,11 @@ struct ObjectReader::Packs {
 
   static uint64_t key_of(size_t pack, uint64_t offset) { return uint64_t(pack) << 48 | offset; }
 
-  void cache_put(uint64_t key, git_object_t type, const std::shared_ptr<const std::string>& data) {
-    if (!cache_objects || data->size() > kCacheBudget / 8) return;
+  // Keeps a resolved object; `is_base` marks one that a delta was applied to, which is kept even
+  // without cache_objects (a single pass over deltified objects must not re-apply whole chains).
+  void cache_put(uint64_t key, git_object_t type, const std::shared_ptr<const std::string>& data,
+                 bool is_base) {
+    if ((!cache_objects && !is_base) || data->size() > kCacheBudget / 8) return;
     RawObject object;
     object.type = type;
     object.data = *data;
@@ -360,7 +363,7 @@ struct ObjectReader::Packs {
         if (!body) return {};
         type = static_cast<git_object_t>(kind);
         data = std::make_shared<const std::string>(std::move(*body));
-        cache_put(key_of(pi, at), type, data);
+        cache_put(key_of(pi, at), type, data, !chain.empty());
         break;
       }
       uint64_t base;
@@ -395,7 +398,7 @@ struct ObjectReader::Packs {
       std::optional<std::string> next = apply_delta(*data, step->delta);
       if (!next) return {};
       data = std::make_shared<const std::string>(std::move(*next));
-      cache_put(key_of(pi, step->offset), type, data);
+      cache_put(key_of(pi, step->offset), type, data, step + 1 != chain.rend());
     }
     RawObject out;
     out.type = type;

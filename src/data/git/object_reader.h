@@ -26,7 +26,7 @@ class ObjectReader {
  public:
   // Maps the packs of the repository's object directory that have a version-2 index. Packs it
   // cannot map, loose objects and alternates are read through the library.
-  // With `cache_objects` off nothing read is kept (for a single pass over each object).
+  // With `cache_objects` off only delta bases are kept (for a single pass over each object).
   explicit ObjectReader(git_repository* repo, bool cache_objects = true);
   ~ObjectReader();
   ObjectReader(const ObjectReader&) = delete;
