@@ -203,6 +203,48 @@ TEST(HistoryWalk, EmptyRepositoryFailsUnderTheTraverseContext) {
                                       "reference 'refs/heads/main' not found"}));
 }
 
+TEST(HistoryWalk, BrokenHistoryFailsUnderTheTraverseContext) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  repo.write("a", "1");
+  std::string root = repo.commit("root", 1'650'000'000);
+  std::string tree = repo.run_git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
+  std::string sig = "A <a@x> 1650000001 +0000\n";
+  auto write_commit = [&](const std::string& text) {
+    test::RunSpec spec;
+    spec.argv = {"git", "hash-object", "-t", "commit", "-w", "--literally", "--stdin"};
+    spec.cwd = repo.path();
+    spec.stdin_text = text;
+    test::RunResult written = test::run(spec);
+    EXPECT_EQ(written.exit_code, 0) << written.err;
+    return written.out.substr(0, 40);
+  };
+  std::string absent(40, '7');
+  std::string authorless =
+      write_commit("tree " + tree + "\nparent " + root + "\ncommitter " + sig + "\nm\n");
+  struct Case {
+    const char* what;
+    std::string parent;  // of HEAD's commit, which is sound
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"missing parent", absent, "An object with id " + absent + " could not be found"},
+      {"parent without author", authorless, "object parsing failed"},
+  };
+  for (const Case& c : cases) {
+    std::string head = write_commit("tree " + tree + "\nparent " + c.parent + "\nauthor " + sig +
+                                    "committer " + sig + "\nm\n");
+    repo.run_git({"update-ref", "refs/heads/main", head});
+    Result<OpenedRepository> opened = open_repository(repo.path());
+    ASSERT_TRUE(opened.ok());
+    Result<CommitSummary> summary = collect_history(opened->repo.get(), InfoOptions{});
+    ASSERT_FALSE(summary.ok()) << c.what;
+    EXPECT_EQ(summary.error().chain(),
+              (std::vector<std::string>{"Failed to traverse Git commit history", c.cause}))
+        << c.what;
+  }
+}
+
 TEST(HistoryWalk, ASendAfterTheWorkerIsGoneFailsTheWalk) {
   test::isolate_git_library();
   test::TestRepo repo;
