@@ -305,42 +305,41 @@ struct ObjectReader::Packs {
     resolved.put(key, object);
   }
 
-  // Inflates exactly `size` bytes from the pack at `pos`.
-  std::optional<std::string> inflate_at(const Pack& p, uint64_t pos, uint64_t size) {
+  // Inflates exactly `size` bytes from the pack at `pos` into `out`.
+  bool inflate_into(const Pack& p, uint64_t pos, uint64_t size, std::string& out) {
     size_t end = p.pack.size() - 20;
-    if (pos >= end || size > (uint64_t{1} << 32)) return {};
+    if (pos >= end || size > (uint64_t{1} << 32)) return false;
     if (!zs_ready) {
-      if (inflateInit(&zs) != Z_OK) return {};
+      if (inflateInit(&zs) != Z_OK) return false;
       zs_ready = true;
     } else if (inflateReset(&zs) != Z_OK) {
-      return {};
+      return false;
     }
-    std::string out(size, '\0');
+    out.resize(size);
     zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
     zs.avail_in = static_cast<uInt>(std::min<uint64_t>(end - pos, UINT32_MAX));
     zs.next_out = reinterpret_cast<Bytef*>(out.data());
     zs.avail_out = static_cast<uInt>(size);
     int rc = inflate(&zs, Z_FINISH);
-    if (rc != Z_STREAM_END || zs.total_out != size) return {};
-    return out;
+    return rc == Z_STREAM_END && zs.total_out == size;
   }
+
+  // The deltas of the chain being resolved, nearest first; kept between calls so that their
+  // buffers are reused.
+  std::vector<std::pair<uint64_t, std::string>> chain;
 
   // The object at `offset` of pack `pi`, every delta base on the way cached; nullopt on any
   // trouble (the caller then asks the library, which reports damage in its own words).
   std::optional<RawObject> resolve(size_t pi, uint64_t offset) {
     const Pack& p = packs[pi];
-    struct Step {
-      uint64_t offset;
-      std::string delta;
-    };
-    std::vector<Step> chain;
+    size_t chain_len = 0;
     git_object_t type = GIT_OBJECT_INVALID;
     std::shared_ptr<const std::string> data;
     uint64_t at = offset;
     for (int depth = 0;; ++depth) {
       if (depth > kMaxChain) return {};
       if (std::optional<RawObject> hit = resolved.get(key_of(pi, at))) {
-        if (chain.empty()) return hit;
+        if (chain_len == 0) return hit;
         type = hit->type;
         // Every cached entry keeps a std::string (see cache_put).
         data = std::static_pointer_cast<const std::string>(hit->keep);
@@ -359,11 +358,11 @@ struct ObjectReader::Packs {
         size |= uint64_t(c & 0x7f) << shift;
       }
       if (kind >= 1 && kind <= 4) {
-        std::optional<std::string> body = inflate_at(p, pos, size);
-        if (!body) return {};
+        std::string body;
+        if (!inflate_into(p, pos, size, body)) return {};
         type = static_cast<git_object_t>(kind);
-        data = std::make_shared<const std::string>(std::move(*body));
-        cache_put(key_of(pi, at), type, data, !chain.empty());
+        data = std::make_shared<const std::string>(std::move(body));
+        cache_put(key_of(pi, at), type, data, chain_len != 0);
         break;
       }
       uint64_t base;
@@ -389,17 +388,19 @@ struct ObjectReader::Packs {
       } else {
         return {};
       }
-      std::optional<std::string> delta = inflate_at(p, pos, size);
-      if (!delta) return {};
-      chain.push_back(Step{at, std::move(*delta)});
+      if (chain_len == chain.size()) chain.emplace_back();
+      chain[chain_len].first = at;
+      if (!inflate_into(p, pos, size, chain[chain_len].second)) return {};
+      ++chain_len;
       at = base;
     }
-    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
-      std::optional<std::string> next = apply_delta(*data, step->delta);
+    for (size_t k = chain_len; k-- > 0;) {
+      std::optional<std::string> next = apply_delta(*data, chain[k].second);
       if (!next) return {};
       data = std::make_shared<const std::string>(std::move(*next));
-      cache_put(key_of(pi, step->offset), type, data, step + 1 != chain.rend());
+      cache_put(key_of(pi, chain[k].first), type, data, k != 0);
     }
+    if (chain.size() > 64) chain.resize(64);  // a freak chain keeps no buffers beyond that
     RawObject out;
     out.type = type;
     out.data = *data;

@@ -2,8 +2,7 @@
 
 namespace rg {
 
-InfoAssembler add_size(InfoAssembler assembler, git_repository* repo) {
-  if (assembler.is_disabled(InfoFieldKind::Size)) return assembler;
+SizeInfo index_size(git_repository* repo) {
   SizeInfo size;
   git_index* raw = nullptr;
   if (git_repository_index(&raw, repo) == 0) {
@@ -17,7 +16,12 @@ InfoAssembler add_size(InfoAssembler assembler, git_repository* repo) {
   } else {
     git_error_clear();
   }
-  assembler.append(size);
+  return size;
+}
+
+InfoAssembler add_size(InfoAssembler assembler, git_repository* repo) {
+  if (assembler.is_disabled(InfoFieldKind::Size)) return assembler;
+  assembler.append(index_size(repo));
   return assembler;
 }
 

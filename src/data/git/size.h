@@ -6,6 +6,9 @@
 
 namespace rg {
 
+// What the index records; an index that cannot be opened gives 0 bytes and 0 files.
+SizeInfo index_size(git_repository* repo);
+
 // An index that cannot be opened gives 0 bytes and 0 files; never fails.
 InfoAssembler add_size(InfoAssembler assembler, git_repository* repo);
 
