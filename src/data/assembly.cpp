@@ -1,5 +1,6 @@
 #include "data/assembly.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -74,6 +75,18 @@ class StatsThread {
   std::shared_ptr<Shared> shared_;
 };
 
+// The fields computed ahead of their adders; absent when disabled (a disabled field does no work).
+struct EarlyFields {
+  std::optional<Result<PendingInfo>> pending;
+  std::optional<SizeInfo> size;
+  std::optional<Result<LicenseInfo>> license;
+};
+
+bool is_disabled(const InfoOptions& options, InfoFieldKind kind) {
+  return std::find(options.disabled_fields.begin(), options.disabled_fields.end(), kind) !=
+         options.disabled_fields.end();
+}
+
 // Every manifest of the top directory in listing order; the first one serves the run.
 Result<std::optional<PackageManifest>> first_manifest(const std::filesystem::path& work_dir) {
   RG_TRY(DirectoryListing listing, list_directory_sorted(work_dir));
@@ -109,6 +122,16 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   RG_TRY(std::optional<PackageManifest> manifest, first_manifest(opened.work_dir));
   RG_TRY(std::string url, git::find_repository_url(repo, options.hide_token, options.http_url));
 
+  // Fields that read the index, the work tree or the licence corpus but not the statistics are
+  // computed while the statistics thread still counts, so their work overlaps the count. Their
+  // results (failures included) are kept and appended in field order below, so the run's
+  // outcome and its first error are those of computing them there.
+  EarlyFields early;
+  if (!is_disabled(options, InfoFieldKind::Pending)) early.pending = git::count_pending(repo);
+  if (!is_disabled(options, InfoFieldKind::Size)) early.size = index_size(repo);
+  if (!is_disabled(options, InfoFieldKind::License))
+    early.license = identify_license(opened.work_dir, manifest);
+
   RG_TRY(std::optional<LanguageLines> language_lines, stats.join());
   std::optional<Language> dominant_language;
   if (language_lines) dominant_language = language_lines->front().first;
@@ -123,7 +146,10 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   RG_TRY(assembler, add_project(std::move(assembler), url, manifest, repo));
   assembler = add_description(std::move(assembler), manifest);
   RG_TRY(assembler, add_head(std::move(assembler), repo));
-  RG_TRY(assembler, add_pending(std::move(assembler), repo));
+  if (early.pending) {
+    RG_TRY(PendingInfo pending, std::move(*early.pending));
+    assembler.append(pending);
+  }
   assembler = add_version(std::move(assembler), latest_tag, manifest);
   RG_TRY(assembler, add_unreleased(std::move(assembler), repo, latest_tag, history));
   assembler = add_created(std::move(assembler), history.first_commit_time);
@@ -143,8 +169,11 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   assembler = add_churn(std::move(assembler), history.file_changes, history.churn_pool_size,
                         options.number_of_file_churns);
   assembler = add_loc(std::move(assembler), language_lines);
-  assembler = add_size(std::move(assembler), repo);
-  RG_TRY(assembler, add_license(std::move(assembler), opened.work_dir, manifest));
+  if (early.size) assembler.append(*early.size);
+  if (early.license) {
+    RG_TRY(LicenseInfo license, std::move(*early.license));
+    assembler.append(std::move(license));
+  }
 
   return std::move(assembler).finish(dominant_language);
 }

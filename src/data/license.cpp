@@ -12,16 +12,20 @@ namespace rg {
 Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem::path& work_tree,
                                   const std::optional<PackageManifest>& manifest) {
   if (assembler.is_disabled(InfoFieldKind::License)) return assembler;
+  RG_TRY(LicenseInfo license, identify_license(work_tree, manifest));
+  assembler.append(std::move(license));
+  return assembler;
+}
 
+Result<LicenseInfo> identify_license(const std::filesystem::path& work_tree,
+                                     const std::optional<PackageManifest>& manifest) {
   // Loaded before anything else, also when the manifest names the licence: a damaged corpus
   // shows on every run with the field enabled.
   permatch::Expected<permatch::Store> store = permatch::load_license_store();
   if (!store.ok()) return Error(store.message());
 
-  if (manifest && manifest->license && !manifest->license->empty()) {
-    assembler.append(LicenseInfo{*manifest->license});
-    return assembler;
-  }
+  if (manifest && manifest->license && !manifest->license->empty())
+    return LicenseInfo{*manifest->license};
 
   RG_TRY(DirectoryListing listing, list_directory_sorted(work_tree));
   std::vector<std::string> names;
@@ -35,8 +39,7 @@ Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem
     if (i > 0) text += ", ";
     text += names[i];
   }
-  assembler.append(LicenseInfo{std::move(text)});
-  return assembler;
+  return LicenseInfo{std::move(text)};
 }
 
 }  // namespace rg

@@ -17,4 +17,8 @@ namespace rg {
 Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem::path& work_tree,
                                   const std::optional<PackageManifest>& manifest);
 
+// The field's value, as add_license computes it (the assembly may compute it ahead of time).
+Result<LicenseInfo> identify_license(const std::filesystem::path& work_tree,
+                                     const std::optional<PackageManifest>& manifest);
+
 }  // namespace rg
