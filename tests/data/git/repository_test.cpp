@@ -55,6 +55,9 @@ TEST_F(OpenRepository, RefusalsAndMissingPathsHaveTheirMessages) {
   test::TestRepo other_storage;
   other_storage.run_git({"config", "core.repositoryformatversion", "1"});
   other_storage.run_git({"config", "extensions.refstorage", "Reftable"});
+  test::TestRepo sparse;  // a sparse checkout turns on the per-worktree configuration
+  sparse.run_git({"config", "core.repositoryformatversion", "1"});
+  sparse.run_git({"config", "extensions.worktreeConfig", "true"});
 
   struct Case {
     fs::path input;
@@ -68,6 +71,7 @@ TEST_F(OpenRepository, RefusalsAndMissingPathsHaveTheirMessages) {
       {bare_dir.path() / "b.git", {"please run repoglim inside of a non-bare git repository"}},
       {reftable.path(), {"reftable repositories are not yet supported"}},
       {other_storage.path(), {}},
+      {sparse.path(), {}},
       {repo.path() / "file.txt",
        {"Failed to access a directory, or path is not a directory: '" +
         (repo.path() / "file.txt").string() + "'"}},
@@ -85,6 +89,17 @@ TEST_F(OpenRepository, RefusalsAndMissingPathsHaveTheirMessages) {
       EXPECT_EQ(opened.error().chain(), c.chain) << c.input;
     }
   }
+}
+
+TEST_F(OpenRepository, AcceptsARepositoryOfAnotherUser) {
+  repo.commit("initial", 1'700'000'000);
+  if (::chown(repo.path().c_str(), 65534, 65534) != 0 ||
+      ::chown((repo.path() / ".git").c_str(), 65534, 65534) != 0)
+    GTEST_SKIP() << "changing owners needs root";
+  Result<OpenedRepository> opened = open_repository(repo.path());
+  ASSERT_TRUE(opened.ok()) << opened.error().message();
+  ::chown((repo.path() / ".git").c_str(), ::getuid(), ::getgid());
+  ::chown(repo.path().c_str(), ::getuid(), ::getgid());
 }
 
 TEST_F(OpenRepository, CloneHandleOpensTheSameRepository) {
