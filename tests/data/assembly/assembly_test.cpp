@@ -209,6 +209,21 @@ TEST(AssembleInfo, AStatisticsThreadThatThrowsIsABug) {
             std::vector<std::string>{"BUG: panic in language statistics thread"});
 }
 
+TEST(AssembleInfo, TheStatisticsFailureComesBeforeALaterFieldsFailure) {
+  // Pending is computed while the statistics run; its failure must still come second.
+  StateRepo repo = small_repo();
+  repo.write(".git/index", "not an index");
+  FakeServices fake;
+  AssemblyServices services = fake.services(std::nullopt);
+  services.language_stats = [](LanguageStatsRequest) -> std::optional<LanguageLines> {
+    throw std::runtime_error("boom");
+  };
+  auto info = assemble_info(options_for(repo), services);
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error().chain(),
+            std::vector<std::string>{"BUG: panic in language statistics thread"});
+}
+
 TEST(AssembleInfo, FailsWithoutWaitingForTheStatistics) {
   StateRepo repo;  // HEAD names a branch without commits
   FakeServices fake;
