@@ -444,10 +444,12 @@ bool Reader::next_element() {
   return true;  // a "]" right after the comma is refused by the element's peek
 }
 
-bool Reader::next_member(std::string& key) {
+bool Reader::next_member(std::string& key) { return next_key(key) && take_colon(); }
+
+bool Reader::next_key(std::string& key) {
   if (failed()) return false;
   if (frames_.empty() || !frames_.back().is_object) {
-    fail("next_member outside an object", pos_);
+    fail("next_key outside an object", pos_);
     return false;
   }
   Frame& frame = frames_.back();
@@ -486,6 +488,11 @@ bool Reader::next_member(std::string& key) {
     fail_at_last(fmt::format("duplicate field `{}`", key));
     return false;
   }
+  return true;
+}
+
+bool Reader::take_colon() {
+  if (failed()) return false;
   skip_space();
   if (at_end()) {
     fail_eof("an object");

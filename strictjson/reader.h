@@ -92,6 +92,10 @@ class Reader {
   // Call before every member of the innermost open object: true with the member's key read
   // and its ":" consumed; false when the object closed ("}" consumed) or on an error.
   bool next_member(std::string& key);
+  // next_member in two steps, for a caller that judges the key before the ":" is looked at:
+  // next_key reads the key (duplicates refused) and take_colon consumes the ":" after it.
+  bool next_key(std::string& key);
+  bool take_colon();
   // Consumes the "}" that must close the innermost open object now (else "expected `}`").
   bool end_object();
 

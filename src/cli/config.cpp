@@ -165,11 +165,11 @@ bool read_name(Reader& r, E& out) {
   }
   if (!r.begin_object()) return false;
   std::string key;
-  if (!r.next_member(key)) {
+  if (!r.next_key(key)) {
     if (!r.failed()) r.fail_at_last("expected a string key");  // "{}" names no value
     return false;
   }
-  if (!lookup_name(r, key, out)) return false;
+  if (!lookup_name(r, key, out) || !r.take_colon()) return false;
   auto member = r.peek();
   if (!member) return false;
   if (*member != Type::Null) return invalid_type(r, "unit");
@@ -267,7 +267,8 @@ bool read_object(Reader& r, Config& config) {
   }
   if (!r.begin_object()) return false;
   std::string key;
-  while (r.next_member(key)) {
+  // The key is judged before its ":" is looked at, so a bad key is reported as such.
+  while (r.next_key(key)) {
     const Field* field = nullptr;
     for (const Field& f : kFields) {
       if (f.key == key) field = &f;
@@ -276,7 +277,7 @@ bool read_object(Reader& r, Config& config) {
       r.fail_at_last(fmt::format("unknown field `{}`, expected {}", key, key_list()));
       return false;
     }
-    if (!field->read(r, config)) return false;
+    if (!r.take_colon() || !field->read(r, config)) return false;
   }
   return !r.failed();
 }

@@ -163,6 +163,15 @@ TEST(Config, RefusesWithTheFirstOffendingPlace) {
        "unexpected end of text while reading an object at line 2 "
        "column 19"},
       {"{\"no-title\" true}", "expected `:` after an object key at line 1 column 13"},
+      // A key is judged before its ":" is looked at.
+      {"{\"bogus\" true}",
+       std::string("unknown field `bogus`, expected ") + kAllKeys + " at line 1 column 8"},
+      {"{\"bogus\"",
+       std::string("unknown field `bogus`, expected ") + kAllKeys + " at line 1 column 8"},
+      {"{\"no-title\": true, \"no-title\" 1}", "duplicate field `no-title` at line 1 column 29"},
+      {R"({"true-color": {"sometimes" null}})",
+       "unknown variant `sometimes`, expected one of `auto`, `never`, `always` at line 1 column "
+       "27"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
 }
