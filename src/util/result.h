@@ -1,6 +1,7 @@
 // Error values and results: how every recoverable failure travels up to the entry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -77,9 +78,9 @@ class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Ok) {}
-  Result(Error error) : error_(std::move(error)), failed_(true) {}
+  Result(Error error) : error_(std::move(error)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
 
   Error& error() & { return checked_error(); }
@@ -88,17 +89,16 @@ class [[nodiscard]] Result<void> {
 
   Result context(std::string outer) && {
     if (ok()) return std::move(*this);
-    return std::move(error_).context(std::move(outer));
+    return std::move(*error_).context(std::move(outer));
   }
 
  private:
   Error& checked_error() {
-    if (!failed_) fault("Result::error() called on a success");
-    return error_;
+    if (!error_) fault("Result::error() called on a success");
+    return *error_;
   }
 
-  Error error_{""};  // meaningful only when failed_
-  bool failed_ = false;
+  std::optional<Error> error_;  // a success allocates nothing
 };
 
 using Status = Result<void>;

@@ -186,7 +186,8 @@ class IdentitySelection {
 
   Status offer(AuthorIdentity identity) {
     if (ignore_ != nullptr) {
-      RG_TRY(bool ignored, ignore_->is_match(utf8_lossy(identity.name)));
+      RG_TRY(bool ignored, ignore_->is_match(utf8_lossy(identity.name))
+                               .context("Failed to match the `ignore-author` pattern"));
       if (ignored) return Ok{};
     }
     if (std::find(selected_.begin(), selected_.end(), identity) != selected_.end()) return Ok{};

@@ -170,6 +170,22 @@ TEST_F(History, IgnoreAuthorDropsACommitOnlyWhenEveryIdentityMatches) {
   }
 }
 
+TEST_F(History, AnIgnoreAuthorMatchThatHitsALimitIsAnErrorNamingTheOption) {
+  // Catastrophic backtracking on a long name: the match limit stops it, and the walk says so.
+  Result<UserRegex> regex = UserRegex::compile("^(a|aa)+$");
+  ASSERT_TRUE(regex.ok());
+  InfoOptions options;
+  options.ignore_author = *regex;
+  repo.write("d.txt", "d");
+  repo.commit("long name", 1'600'000'600,
+              {std::string(60, 'a') + "!", "long@example.com"});
+  Result<CommitSummary> summary = collect(options);
+  ASSERT_FALSE(summary.ok());
+  const std::vector<std::string>& chain = summary.error().chain();
+  ASSERT_GE(chain.size(), 2u);
+  EXPECT_EQ(chain[chain.size() - 2], "Failed to match the `ignore-author` pattern");
+}
+
 TEST(HistoryWalk, WalksAShallowCloneToItsBoundary) {
   test::isolate_git_library();
   test::TestRepo origin;
