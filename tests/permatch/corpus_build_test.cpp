@@ -73,6 +73,26 @@ TEST(LicenseXml, HonoursSpacingAroundAltAndOptional) {
   EXPECT_EQ(source.text, "abc d ef g\n");
 }
 
+TEST(LicenseXml, LineBreaksInARowLeaveOneEmptyLine) {
+  const struct {
+    const char* body;
+    const char* text;
+  } cases[] = {
+      {"<p>a<br/>b</p>", "a\nb\n"},
+      {"<p>a<br/><br/>b</p>", "a\n\nb\n"},
+      {"<p>a<br/> <br></br>\n<br/>b</p>", "a\n\nb\n"},
+      {"<p>a<br/><br/></p><p>b</p>", "a\n\nb\n"},
+      {"<p><br/><br/>a</p>", "a\n"},
+      {"<p>a</p><p><br/>b</p>", "a\n\nb\n"},
+      {"<p>a<br/><br/></p>", "a\n"},
+  };
+  for (const auto& c : cases) {
+    const LicenseSource source =
+        parsed(xml("licenseId=\"S\"", std::string("<text>") + c.body + "</text>"));
+    EXPECT_EQ(source.text, c.text) << c.body;
+  }
+}
+
 TEST(LicenseXml, TakesHeadersInsideAndBesideTheText) {
   const LicenseSource inside =
       parsed(xml("licenseId=\"S\"",

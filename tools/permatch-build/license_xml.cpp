@@ -28,7 +28,7 @@ class PlainText {
         continue;
       }
       if (pending_paragraph_) {
-        lines_.emplace_back();
+        if (!lines_.back().empty()) lines_.emplace_back();
         pending_paragraph_ = false;
       }
       if (pending_space_ && !line_.empty()) line_ += ' ';
@@ -37,7 +37,16 @@ class PlainText {
     }
   }
   void space() { pending_space_ = true; }
-  void line_break() { end_line(); }
+  // A <br/> ends the current line; one that comes right after another ends an empty line, the
+  // blank line a licence file would show there.
+  void line_break() {
+    if (!line_.empty()) {
+      end_line();
+      return;
+    }
+    pending_space_ = false;
+    if (!pending_paragraph_ && !lines_.empty() && !lines_.back().empty()) lines_.emplace_back();
+  }
   void paragraph() {
     end_line();
     if (!lines_.empty()) pending_paragraph_ = true;
@@ -45,6 +54,7 @@ class PlainText {
 
   std::string finish() {
     end_line();
+    while (!lines_.empty() && lines_.back().empty()) lines_.pop_back();
     std::string out;
     for (const std::string& line : lines_) {
       out += line;
