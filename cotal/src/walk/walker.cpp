@@ -187,7 +187,14 @@ class Walk {
     std::vector<std::vector<std::string>> found(n);
     std::vector<std::thread> threads;
     threads.reserve(n);
-    for (size_t i = 0; i < n; ++i) threads.emplace_back([this, &found, i] { work(found[i]); });
+    try {
+      for (size_t i = 0; i < n; ++i) threads.emplace_back([this, &found, i] { work(found[i]); });
+    } catch (...) {
+      // A thread that cannot start fails the walk. The ones already running use this walk and
+      // would end the process if destroyed joinable: let them finish first.
+      for (auto& t : threads) t.join();
+      throw;
+    }
     for (auto& t : threads) t.join();
     WalkOutcome outcome;
     for (auto& f : found)

@@ -1,11 +1,14 @@
 #include "walk/walker.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 #include "support/temp_dir.h"
 
@@ -37,12 +40,12 @@ TEST(Walker, HonoursIgnoreFilesWithTheirPrecedence) {
   dir.write("repo/.ignore", "ignored_by_ignore.c\n!reincluded.o\n");
   dir.write("repo/.cotalgnore", "secret.c\n");
   dir.write("repo/sub/.gitignore", "!sub_keep.o\nlocal.c\n");
-  for (const char* f : {"main.c", "a.o", "keep.o", "reincluded.o", "excluded.c",
-                        "ignored_by_ignore.c", "secret.c", "build/x.c", "sub/local.c",
-                        "sub/sub_keep.o", "sub/other.o", "other/local.c"})
+  for (const char* f :
+       {"main.c", "a.o", "keep.o", "reincluded.o", "excluded.c", "ignored_by_ignore.c", "secret.c",
+        "build/x.c", "sub/local.c", "sub/sub_keep.o", "sub/other.o", "other/local.c"})
     dir.write(std::string("repo/") + f, "x");
-  EXPECT_EQ(walk(root), (Files{"keep.o", "main.c", "other/local.c", "reincluded.o",
-                               "sub/sub_keep.o"}));
+  EXPECT_EQ(walk(root),
+            (Files{"keep.o", "main.c", "other/local.c", "reincluded.o", "sub/sub_keep.o"}));
 }
 
 TEST(Walker, HiddenEntriesAndTheRootItself) {
@@ -108,7 +111,7 @@ TEST(Walker, LinksFifosAndNestedRepositories) {
 
 TEST(Walker, GitignoreAboveTheWorkTreeDoesNotApplyButIgnoreFilesDo) {
   rg::test::TempDir dir;
-  dir.write(".gitignore", "*\n");          // a home folder kept as a repository
+  dir.write(".gitignore", "*\n");  // a home folder kept as a repository
   dir.write(".ignore", "from_ancestor.c\n");
   dir.write("work/.git/HEAD", "x");
   dir.write("work/main.c", "x");
@@ -136,6 +139,36 @@ TEST(Walker, GlobalExcludesAreTheLastSource) {
   WalkOptions options;
   options.global_excludes = (dir.path() / "global-ignore").string();
   EXPECT_EQ(walk(dir.path() / "r", options), Files{"wanted.c"});
+}
+
+TEST(Walker, AThreadThatCannotStartFailsTheWalk) {
+  // Only a user other than root can be held to a thread limit; root can become one.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the walk as a limited user";
+  rg::test::TempDir dir;
+  dir.write("r/a.c", "x");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // A user of its own whose limit lets this process start one thread and no second one.
+    constexpr uid_t kUser = 54321;
+    const rlimit limit{2, 2};
+    if (::setgid(kUser) != 0 || ::setuid(kUser) != 0 || ::setrlimit(RLIMIT_NPROC, &limit) != 0)
+      ::_exit(3);
+    WalkOptions options;
+    options.root = (dir.path() / "r").string();
+    options.global_excludes = "/nonexistent";
+    options.threads = 4;
+    try {
+      walk_files(options);
+    } catch (const std::system_error&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the walk ended the process";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the walk succeeded; 3: no limited user";
 }
 
 }  // namespace
