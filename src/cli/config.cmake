@@ -6,5 +6,5 @@ add_library(repoglim_config STATIC
   cli/run_options.cpp
 )
 repoglim_defaults(repoglim_config)
-target_link_libraries(repoglim_config PUBLIC repoglim_language repoglim_platform repoglim_util
-                      strictjson)
+target_link_libraries(repoglim_config PUBLIC repoglim_cmdline repoglim_language repoglim_platform
+                      repoglim_util strictjson)

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "cli/arg_parser.h"
 #include "platform/environment.h"
-#include "util/file_read.h"
 #include "strictjson/reader.h"
 #include "util/file_read.h"
 
@@ -31,6 +31,9 @@ std::optional<char32_t> first_non_space(std::string_view text) {
   }
   return std::nullopt;
 }
+
+// The path as messages show it: bytes that are not UTF-8 become U+FFFD.
+std::string shown(const std::filesystem::path& path) { return args::lossy_utf8(path.native()); }
 
 // Blanks text[from, to) except line feeds.
 void blank(std::string& text, size_t from, size_t to) {
@@ -148,7 +151,7 @@ Result<std::optional<Config>> read_config(const std::optional<std::filesystem::p
   if (read.ok() && !is_valid_utf8(*read)) read = Error("the file is not valid UTF-8");
   if (!read.ok()) {
     return std::move(read).error().context(
-        fmt::format("Failed to read the config file `{}`", path.string()));
+        fmt::format("Failed to read the config file `{}`", shown(path)));
   }
   std::string text = std::move(read).value();
 
@@ -163,7 +166,7 @@ Result<std::optional<Config>> read_config(const std::optional<std::filesystem::p
     RG_TRY_STATUS(parsed.validate());
     return std::optional<Config>(std::move(parsed));
   };
-  return parse().context(fmt::format("Invalid config file `{}`", path.string()));
+  return parse().context(fmt::format("Invalid config file `{}`", shown(path)));
 }
 
 }  // namespace rg

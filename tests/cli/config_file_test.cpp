@@ -177,6 +177,12 @@ TEST_F(ReadConfig, AFileNamedOnTheCommandLineMustBeReadable) {
             "Failed to read the config file `DIR` | Is a directory (os error 21)");
   EXPECT_EQ(outcome(dir_.write("latin1.json", "{\"ascii-input\": \"\xe9\"}")),
             "Failed to read the config file `DIR/latin1.json` | the file is not valid UTF-8");
+  // A path that is not UTF-8 is shown with U+FFFD in its place.
+  EXPECT_EQ(outcome(dir_.path() / "\xff.json"),
+            "Failed to read the config file `DIR/\xEF\xBF\xBD.json` | No such file or directory "
+            "(os error 2)");
+  EXPECT_EQ(outcome(dir_.write("\xfe.json", "[]")),
+            "Invalid config file `DIR/\xEF\xBF\xBD.json` | The config file must be a JSON object");
   EXPECT_EQ(outcome(dir_.write("empty.json", "")), "none");
   EXPECT_EQ(outcome(dir_.write("ok.json", "{\"output\": \"json\"}")), "config");
 }
