@@ -2,11 +2,11 @@ repoglim_add_tests(document_writer_tests
   SOURCES render/float_text_test.cpp render/json_writer_test.cpp render/yaml_emitter_test.cpp
   LIBS repoglim_doc_writers)
 
-# The documents need the time texts of the summary printer.
-if(TARGET repoglim_documents AND TARGET repoglim_render)
+# The documents are part of the summary printer (they share its time texts).
+if(TARGET repoglim_render)
   repoglim_add_tests(info_document_tests
     SOURCES render/info_document_test.cpp
-    LIBS repoglim_documents repoglim_render)
+    LIBS repoglim_render)
 endif()
 
 repoglim_add_tests(documents_e2e_tests SOURCES render/documents_e2e_test.cpp E2E)

@@ -6,10 +6,3 @@ add_library(repoglim_doc_writers STATIC
 )
 repoglim_defaults(repoglim_doc_writers)
 target_link_libraries(repoglim_doc_writers PUBLIC repoglim_util PkgConfig::FMT)
-
-# repoglim_documents: the Info as a JSON or YAML document.
-if(TARGET repoglim_language)
-  add_library(repoglim_documents STATIC render/info_document.cpp)
-  repoglim_defaults(repoglim_documents)
-  target_link_libraries(repoglim_documents PUBLIC repoglim_doc_writers repoglim_language)
-endif()

@@ -3,13 +3,11 @@
 #include <optional>
 #include <type_traits>
 
+#include "render/fields/time_text.h"
 #include "render/json_writer.h"
 #include "render/yaml_emitter.h"
 
 namespace rg {
-
-// Defined with the time texts of the summary.
-std::optional<std::string> format_iso8601_utc(int64_t seconds);
 
 namespace {
 

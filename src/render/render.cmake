@@ -12,7 +12,7 @@ if(NOT STB_FOUND)
   add_library(PkgConfig::STB ALIAS repoglim_stb)
 endif()
 
-if(TARGET repoglim_language AND TARGET repoglim_documents)
+if(TARGET repoglim_language AND TARGET repoglim_doc_writers)
   add_library(repoglim_render STATIC
     render/utf8.cpp
     render/styled_text.cpp
@@ -28,9 +28,10 @@ if(TARGET repoglim_language AND TARGET repoglim_documents)
     render/fields/authors.cpp
     render/fields/activity.cpp
     render/fields/churn.cpp
+    render/info_document.cpp
   )
   repoglim_defaults(repoglim_render)
   target_link_libraries(repoglim_render
-    PUBLIC repoglim_language repoglim_documents repoglim_util PkgConfig::FMT
+    PUBLIC repoglim_language repoglim_doc_writers repoglim_util PkgConfig::FMT
     PRIVATE PkgConfig::STB PkgConfig::WEBP)
 endif()
