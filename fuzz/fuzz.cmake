@@ -128,6 +128,7 @@ if(_permatch_present AND TARGET PkgConfig::PCRE2)
   target_link_libraries(permatch_fuzzed PUBLIC PkgConfig::FMT PkgConfig::PCRE2 PkgConfig::ICU
                         PkgConfig::ZSTD PkgConfig::TBB)
 endif()
+repoglim_add_fuzzer(logo_layout LIBS repoglim_render)
 repoglim_add_fuzzer(msgpack_store LIBS permatch_fuzzed PkgConfig::ZSTD)
 repoglim_add_fuzzer(license_preprocess LIBS permatch_fuzzed)
 
