@@ -41,6 +41,10 @@ TEST(CountFile, ReadsRegularFilesOnly) {
   const auto fifo = dir.path() / "pipe.c";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(count_file(fifo, L::C, {}).has_value());
+  // A regular file whose size reads as 0 but that holds lines is read to its end.
+  const auto status = count_file("/proc/self/status", L::Text, {});
+  ASSERT_TRUE(status.has_value());
+  EXPECT_GT(status->comment_lines, 5u);
 }
 
 }  // namespace

@@ -61,24 +61,28 @@ std::optional<std::string> read_prefix(const std::filesystem::path& path, std::s
 std::optional<std::string> read_all(const std::filesystem::path& path) {
   auto file = open_regular(path);
   if (!file) return std::nullopt;
-  std::string bytes;
+  // Sized from the file's size, one byte more so that the read which finds the end needs no
+  // growth: a fixed-size chunk would zero-fill and reallocate far more than most sources hold.
   struct stat info {};
+  std::size_t size = 0;
   if (::fstat(file->get(), &info) == 0 && info.st_size > 0) {
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    size = static_cast<std::size_t>(info.st_size);
   }
-  constexpr std::size_t kChunk = 64 * 1024;
+  std::string bytes(size + 1, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const std::size_t old_size = bytes.size();
-    bytes.resize(old_size + kChunk);
-    const ssize_t got = ::read(file->get(), bytes.data() + old_size, kChunk);
+    // Grows only when the file is longer than it was said to be.
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t got = ::read(file->get(), bytes.data() + used, bytes.size() - used);
     if (got < 0) {
-      bytes.resize(old_size);
       if (errno == EINTR) continue;
       return std::nullopt;
     }
-    bytes.resize(old_size + static_cast<std::size_t>(got));
-    if (got == 0) return bytes;
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
   }
+  bytes.resize(used);
+  return bytes;
 }
 
 }  // namespace cotal::fs
