@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "data/git/commit_header.h"
-#include "data/git/utf8_lossy.h"
 #include "fuzz_support.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(inside(header.message(), raw), "the message is a part of the input");
   // Display text of the same bytes: lossy decoding never grows a byte beyond one U+FFFD.
-  const std::string text = rg::git::utf8_lossy(raw);
+  const std::string text = rg::utf8_lossy(raw);
   check(text.size() <= 3 * raw.size(), "lossy text at most three bytes per input byte");
-  check(rg::git::utf8_lossy(text) == text, "lossy text is valid UTF-8");
+  check(rg::utf8_lossy(text) == text, "lossy text is valid UTF-8");
   return 0;
 }

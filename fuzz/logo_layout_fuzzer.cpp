@@ -9,7 +9,7 @@
 
 #include "fuzz_support.h"
 #include "render/ascii/logo.h"
-#include "render/utf8.h"
+#include "util/utf8.h"
 
 namespace {
 

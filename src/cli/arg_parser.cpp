@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "util/utf8.h"
+
 namespace rg::args {
 namespace {
 
@@ -30,61 +32,6 @@ std::string_view escape_of(Style style) {
 
 std::string_view help_flag_help(bool long_form) {
   return long_form ? "Print help (see a summary with '-h')" : "Print help (see more with '--help')";
-}
-
-// Length of the UTF-8 sequence that starts `text` at `i`, or 0 when it is invalid there.
-size_t utf8_sequence_length(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char min_second = 0x80, max_second = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) min_second = 0xA0;  // overlong
-    if (lead == 0xED) max_second = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) min_second = 0x90;  // overlong
-    if (lead == 0xF4) max_second = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + 1 >= text.size() || byte(i + 1) < min_second || byte(i + 1) > max_second) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if (i + k >= text.size() || byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// Length of the maximal invalid prefix at `i` that is replaced by one U+FFFD: the lead byte and
-// the continuation bytes that were still acceptable after it.
-size_t invalid_run_length(std::string_view text, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  size_t length = 0;
-  unsigned char min_second = 0x80, max_second = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) min_second = 0xA0;
-    if (lead == 0xED) max_second = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) min_second = 0x90;
-    if (lead == 0xF4) max_second = 0x8F;
-  } else {
-    return 1;
-  }
-  size_t k = 1;
-  if (i + k < text.size() && byte(i + k) >= min_second && byte(i + k) <= max_second) {
-    ++k;
-    while (k < length && i + k < text.size() && byte(i + k) >= 0x80 && byte(i + k) <= 0xBF) ++k;
-  }
-  return k;
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -332,7 +279,7 @@ class Parser {
 
   static std::string lossy_char(std::string_view word, size_t i) {
     const size_t length = utf8_sequence_length(word, i);
-    return lossy_utf8(word.substr(i, length == 0 ? 1 : length));
+    return utf8_lossy(word.substr(i, length == 0 ? 1 : length));
   }
 
   // One occurrence of `arg`, with its attached value when it had one.
@@ -380,7 +327,7 @@ class Parser {
     if (positional_index_ >= positionals.size()) {
       return ErrorBuilder()
           .plain("unexpected argument ")
-          .quoted(Style::Rejected, lossy_utf8(word))
+          .quoted(Style::Rejected, utf8_lossy(word))
           .plain(" found")
           .finish();
     }
@@ -403,13 +350,13 @@ class Parser {
       case Rejection::Kind::Invalid:
         return ErrorBuilder()
             .plain("invalid value ")
-            .quoted(Style::Rejected, lossy_utf8(text))
+            .quoted(Style::Rejected, utf8_lossy(text))
             .plain(" for ")
             .arg(arg)
             .plain(": " + rejection.reason)
             .finish();
       case Rejection::Kind::NotPossible: {
-        const std::string shown = lossy_utf8(text);
+        const std::string shown = utf8_lossy(text);
         ErrorBuilder error;
         error.plain("invalid value ")
             .quoted(Style::Rejected, shown)
@@ -436,7 +383,7 @@ class Parser {
   UsageError unexpected_flag_value(const Arg& arg, std::string_view value) {
     return ErrorBuilder()
         .plain("unexpected value ")
-        .quoted(Style::Rejected, lossy_utf8(value))
+        .quoted(Style::Rejected, utf8_lossy(value))
         .plain(" for ")
         .arg(arg)
         .plain(" found; no more were expected")
@@ -445,22 +392,22 @@ class Parser {
 
   UsageError unknown_long(std::string_view word, std::string_view name) {
     ErrorBuilder error;
-    error.plain("unexpected argument ").quoted(Style::Rejected, lossy_utf8(word)).plain(" found");
+    error.plain("unexpected argument ").quoted(Style::Rejected, utf8_lossy(word)).plain(" found");
     std::vector<std::string> names;
     for (const Arg& arg : command_.options()) {
       if (!arg.info.long_name.empty()) names.push_back(arg.info.long_name);
     }
-    if (auto suggestion = closest(lossy_utf8(name), names))
+    if (auto suggestion = closest(utf8_lossy(name), names))
       error.tip("a similar argument exists:", "--" + *suggestion);
     return error.finish();
   }
 
   UsageError unknown_before_value(std::string_view word, const Arg& waiting) {
     ErrorBuilder error;
-    error.plain("unexpected argument ").quoted(Style::Rejected, lossy_utf8(word)).plain(" found");
+    error.plain("unexpected argument ").quoted(Style::Rejected, utf8_lossy(word)).plain(" found");
     if (!waiting.info.long_name.empty()) {
-      error.tip(fmt::format("to pass '{}' as a value, use", lossy_utf8(word)),
-                fmt::format("--{}={}", waiting.info.long_name, lossy_utf8(word)));
+      error.tip(fmt::format("to pass '{}' as a value, use", utf8_lossy(word)),
+                fmt::format("--{}={}", waiting.info.long_name, utf8_lossy(word)));
     }
     return error.finish();
   }
@@ -699,31 +646,6 @@ StyledText help_text(const Command& command, std::string_view program, bool long
 
 std::string version_text(const Command& command) {
   return fmt::format("{} {}\n", command.name(), command.version());
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = utf8_sequence_length(text, i);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = utf8_sequence_length(text, i);
-    if (length != 0) {
-      out.append(text.substr(i, length));
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += invalid_run_length(text, i);
-    }
-  }
-  return out;
 }
 
 }  // namespace rg::args

@@ -230,8 +230,4 @@ ParseResult parse(const Command& command, const std::vector<std::string>& args);
 StyledText help_text(const Command& command, std::string_view program, bool long_form);
 std::string version_text(const Command& command);
 
-bool is_valid_utf8(std::string_view text);
-// `text` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
-
 }  // namespace rg::args

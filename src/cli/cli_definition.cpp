@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {
@@ -72,7 +73,7 @@ ValueParser<path> path_parser() {
 
 ValueParser<std::string> text_parser() {
   return {[](std::string_view text) -> args::ParsedValue<std::string> {
-            if (!args::is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
+            if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
             return std::string(text);
           },
           {}};
@@ -80,7 +81,7 @@ ValueParser<std::string> text_parser() {
 
 ValueParser<uint64_t> count_parser() {
   return {[](std::string_view text) -> args::ParsedValue<uint64_t> {
-            if (!args::is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
+            if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
             auto count = parse_count(text);
             if (!count) return Rejection{Rejection::Kind::Invalid, count.error().message()};
             return *count;
@@ -116,7 +117,7 @@ Result<int64_t> parse_signed(std::string_view text) {
 ValueParser<uint8_t> color_number_parser() {
   return {
       [](std::string_view text) -> args::ParsedValue<uint8_t> {
-        if (!args::is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
+        if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
         auto number = parse_signed(text);
         if (!number) return Rejection{Rejection::Kind::Invalid, number.error().message()};
         if (*number < 0 || *number > 15) {
@@ -129,7 +130,7 @@ ValueParser<uint8_t> color_number_parser() {
 
 ValueParser<UserRegex> regex_parser() {
   return {[](std::string_view text) -> args::ParsedValue<UserRegex> {
-            if (!args::is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
+            if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
             auto regex = UserRegex::compile(text);
             if (!regex) return Rejection{Rejection::Kind::Invalid, regex.error().message()};
             return std::move(regex).value();
@@ -151,7 +152,7 @@ ValueParser<E> list_parser() {
 
 ValueParser<uint64_t> numeric_choice_parser(std::vector<std::string> choices) {
   return {[choices](std::string_view text) -> args::ParsedValue<uint64_t> {
-            if (!args::is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
+            if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
             for (const std::string& choice : choices) {
               if (choice == text) return parse_count(choice).value();
             }
@@ -409,7 +410,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& argv, bool stdou
   std::string program = command.name();
   if (!argv.empty()) {
     std::string file_name = path(argv.front()).filename().string();
-    if (!file_name.empty()) program = args::lossy_utf8(file_name);
+    if (!file_name.empty()) program = utf8_lossy(file_name);
   }
   const std::vector<std::string> words(argv.empty() ? argv.end() : argv.begin() + 1, argv.end());
 

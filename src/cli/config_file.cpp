@@ -6,6 +6,7 @@
 #include "platform/environment.h"
 #include "strictjson/reader.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {
@@ -33,7 +34,7 @@ std::optional<char32_t> first_non_space(std::string_view text) {
 }
 
 // The path as messages show it: bytes that are not UTF-8 become U+FFFD.
-std::string shown(const std::filesystem::path& path) { return args::lossy_utf8(path.native()); }
+std::string shown(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 // Blanks text[from, to) except line feeds.
 void blank(std::string& text, size_t from, size_t to) {

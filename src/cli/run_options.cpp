@@ -4,6 +4,7 @@
 #include "cli/config.h"
 #include "platform/environment.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

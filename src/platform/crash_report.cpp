@@ -18,6 +18,8 @@
 #error "REPOGLIM_VERSION must be defined by the build"
 #endif
 
+#include "util/utf8.h"
+
 namespace rg {
 namespace {
 

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "render/fields/field.h"
-#include "render/utf8.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

@@ -8,8 +8,8 @@
 #include <climits>
 #include <string>
 
-#include "render/utf8.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {
@@ -61,7 +61,7 @@ Result<Picture> read_and_decode(const std::filesystem::path& path) {
 
 Result<Picture> load_picture(const std::filesystem::path& path) {
   return read_and_decode(path).context(
-      fmt::format("Could not load the image file at '{}'", valid_utf8(path.string())));
+      fmt::format("Could not load the image file at '{}'", utf8_lossy(path.string())));
 }
 
 }  // namespace rg

@@ -14,7 +14,6 @@ endif()
 
 if(TARGET repoglim_language AND TARGET repoglim_doc_writers)
   add_library(repoglim_render STATIC
-    render/utf8.cpp
     render/styled_text.cpp
     render/language_chips.cpp
     render/info_lines.cpp

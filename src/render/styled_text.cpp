@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "render/language_chips.h"
-#include "render/utf8.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

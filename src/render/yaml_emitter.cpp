@@ -7,40 +7,17 @@
 
 #include "render/float_text.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {
 
-// Decodes one UTF-8 sequence at `i`; returns false on an invalid one.
-bool decode_utf8(std::string_view s, size_t& i, char32_t& cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  size_t len;
-  if (c < 0x80) {
-    cp = c;
-    i += 1;
-    return true;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else
-    return false;
-  if (i + len > s.size()) return false;
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-      (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-    return false;
-  i += len;
+// The character at `i`, advancing past it; false on an invalid sequence.
+bool next_char(std::string_view s, size_t& i, char32_t& cp) {
+  size_t length = utf8_sequence_length(s, i);
+  if (length == 0) return false;
+  cp = decode_utf8(s.substr(i, length)).code;
+  i += length;
   return true;
 }
 
@@ -100,7 +77,7 @@ bool plain_allowed(std::string_view text) {
     return false;
   char32_t cp;
   for (size_t i = 0; i < text.size();) {
-    if (!decode_utf8(text, i, cp)) return false;
+    if (!next_char(text, i, cp)) return false;
     // Tabs and the Unicode line separators read differently between YAML versions: quote them.
     if (!printable(cp) || cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 ||
         cp == 0x2029)
@@ -112,7 +89,7 @@ bool plain_allowed(std::string_view text) {
 bool single_quotable(std::string_view text) {
   char32_t cp;
   for (size_t i = 0; i < text.size();) {
-    if (!decode_utf8(text, i, cp)) return false;
+    if (!next_char(text, i, cp)) return false;
     if (!printable(cp) || cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 || cp == 0x2029)
       return false;
   }
@@ -124,7 +101,7 @@ bool literal_allowed(std::string_view text) {
   if (text.find_first_not_of('\n') == std::string_view::npos) return false;
   char32_t cp;
   for (size_t i = 0; i < text.size();) {
-    if (!decode_utf8(text, i, cp)) return false;
+    if (!next_char(text, i, cp)) return false;
     if (cp == '\n') continue;
     if (!printable(cp) || cp == '\r' || cp == 0x85 || cp == 0x2028 || cp == 0x2029) return false;
   }
@@ -136,7 +113,7 @@ void append_double_quoted(std::string& out, std::string_view text) {
   char32_t cp;
   for (size_t i = 0; i < text.size();) {
     size_t start = i;
-    decode_utf8(text, i, cp);  // validated before emission
+    next_char(text, i, cp);  // validated before emission
     switch (cp) {
       case '"': out += "\\\""; continue;
       case '\\': out += "\\\\"; continue;

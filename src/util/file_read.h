@@ -25,7 +25,4 @@ Result<std::string> read_regular_file(const std::filesystem::path& path);
 // given as `--config <(...)` is read too. A directory is the "Is a directory" error.
 Result<std::string> read_named_file(const std::filesystem::path& path);
 
-// Whether `text` is valid UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace rg

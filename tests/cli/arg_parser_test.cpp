@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "util/utf8.h"
+
 namespace rg::args {
 namespace {
 
@@ -274,33 +276,6 @@ TEST(ArgParserDeathTest, MismatchedTakeIsAFault) {
   EXPECT_DEATH(matches.take_one(wrong),
                "Mismatch between definition and access of `name`\\. Could not downcast to "
                "unsigned long, need to downcast to std::__cxx11::basic_string");
-}
-
-TEST(Utf8, ValidatesAndReplacesInvalidSequences) {
-  struct Row {
-    std::string_view text;
-    bool valid;
-    std::string_view lossy;
-  };
-  const Row rows[] = {
-      {"", true, ""},
-      {"plain", true, "plain"},
-      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-      {"a\xFF"
-       "b",
-       false,
-       "a\xEF\xBF\xBD"
-       "b"},
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xE2\x82", false, "\xEF\xBF\xBD"},  // truncated: one replacement
-      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
-    EXPECT_EQ(is_valid_utf8(row.text), row.valid);
-    EXPECT_EQ(lossy_utf8(row.text), row.lossy);
-  }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "util/file_read.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.h"
 
@@ -36,14 +35,6 @@ TEST(FileRead, RefusesWhatIsNotARegularFileWithoutBlocking) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
   EXPECT_FALSE(read_regular_file("/dev/zero").ok());
-}
-
-TEST(FileRead, Utf8Validation) {
-  EXPECT_TRUE(is_valid_utf8("plain é 🍇"));
-  EXPECT_FALSE(is_valid_utf8("\xff"));
-  EXPECT_FALSE(is_valid_utf8("\xc0\x80"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xe2\x82"));          // truncated
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string_view>
 
-#include "data/git/utf8_lossy.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {
@@ -58,8 +58,8 @@ InfoAssembler add_authors(InfoAssembler assembler, const git::AuthorCounts& auth
   AuthorsInfo info;
   for (const auto* entry : entries) {
     Author author;
-    author.name = git::utf8_lossy(entry->first.name);
-    if (email) author.email = git::utf8_lossy(entry->first.email);
+    author.name = utf8_lossy(entry->first.name);
+    if (email) author.email = utf8_lossy(entry->first.email);
     author.nbr_of_commits = entry->second;
     author.contribution = contribution(entry->second, total);
     info.authors.push_back(std::move(author));
@@ -122,7 +122,7 @@ InfoAssembler add_churn(InfoAssembler assembler, const git::FileChanges& file_ch
   ChurnInfo info;
   info.churn_pool_size = churn_pool_size;
   for (const auto* entry : entries)
-    info.file_churns.push_back(FileChurn{git::utf8_lossy(entry->first), entry->second});
+    info.file_churns.push_back(FileChurn{utf8_lossy(entry->first), entry->second});
   assembler.append(std::move(info));
   return assembler;
 }

@@ -8,7 +8,7 @@
 
 #include "data/git/config_snapshot.h"
 #include "data/git/reference_name.h"
-#include "data/git/utf8_lossy.h"
+#include "util/utf8.h"
 
 namespace rg::git {
 namespace {
@@ -193,10 +193,10 @@ Result<InfoAssembler> add_head(InfoAssembler assembler, git_repository* repo) {
   auto config = git::ConfigSnapshot::of(repo);
   if (git_reference_type(head.get()) == GIT_REFERENCE_SYMBOLIC) {
     std::string target = git_reference_symbolic_target(head.get());
-    head_refs.refs.push_back(git::utf8_lossy(git::short_reference_name(target)));
+    head_refs.refs.push_back(utf8_lossy(git::short_reference_name(target)));
     if (config.ok()) {
       if (auto tracking = git::push_tracking_reference(*config, target))
-        head_refs.refs.push_back(git::utf8_lossy(git::short_reference_name(*tracking)));
+        head_refs.refs.push_back(utf8_lossy(git::short_reference_name(*tracking)));
     }
   }
   int length = git::abbreviation_length(config.ok() ? config->get("core.abbrev") : std::nullopt);

@@ -6,7 +6,6 @@ endif()
 add_library(repoglim_history STATIC
   data/git/git_lib.cpp
   data/git/repository.cpp
-  data/git/utf8_lossy.cpp
   data/git/commit_header.cpp
   data/git/mailmap.cpp
   data/git/trailers.cpp

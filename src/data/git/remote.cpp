@@ -5,7 +5,7 @@
 
 #include "data/git/config_snapshot.h"
 #include "data/git/remote_url.h"
-#include "data/git/utf8_lossy.h"
+#include "util/utf8.h"
 
 namespace rg::git {
 namespace {
@@ -117,7 +117,7 @@ Result<InfoAssembler> add_project(InfoAssembler assembler, const std::string& ur
 InfoAssembler add_url(InfoAssembler assembler, const std::string& url_text) {
   if (assembler.is_disabled(InfoFieldKind::Url)) return assembler;
   // The configuration may hold any bytes; the Info holds UTF-8 text only.
-  assembler.append(UrlInfo{git::utf8_lossy(url_text)});
+  assembler.append(UrlInfo{utf8_lossy(url_text)});
   return assembler;
 }
 

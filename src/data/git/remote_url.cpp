@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg::git {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "data/git/reference_name.h"
 #include "data/git/traversal.h"
-#include "data/git/utf8_lossy.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg::git {
 namespace {

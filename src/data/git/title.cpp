@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/git/config_snapshot.h"
-#include "data/git/utf8_lossy.h"
 #include "platform/signals.h"
+#include "util/utf8.h"
 
 extern char** environ;
 

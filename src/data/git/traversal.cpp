@@ -7,9 +7,9 @@
 #include "data/git/mailmap.h"
 #include "data/git/object_reader.h"
 #include "data/git/trailers.h"
-#include "data/git/utf8_lossy.h"
 #include "util/file_read.h"
 #include "util/user_regex.h"
+#include "util/utf8.h"
 
 namespace rg::git {
 

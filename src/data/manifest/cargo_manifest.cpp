@@ -6,6 +6,7 @@
 #include "data/manifest/semver.h"
 #include "data/manifest/toml_document.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

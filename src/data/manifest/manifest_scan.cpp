@@ -1,7 +1,7 @@
 #include "data/manifest/manifest_scan.h"
 
-
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 

@@ -6,6 +6,7 @@
 #include "data/manifest/manifest_scan.h"
 #include "strictjson/reader.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

@@ -3,6 +3,7 @@
 #include "data/manifest/manifest_scan.h"
 #include "data/manifest/toml_document.h"
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

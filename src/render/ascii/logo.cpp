@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "render/utf8.h"
 #include "util/fault.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

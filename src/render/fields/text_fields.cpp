@@ -5,7 +5,7 @@
 
 #include "render/fields/field.h"
 #include "render/fields/number_format.h"
-#include "render/utf8.h"
+#include "util/utf8.h"
 
 namespace rg {
 namespace {

@@ -1,5 +1,5 @@
-// UTF-8 reading for the summary texts: character by character, with a U+FFFD for every byte
-// that does not start a well-formed sequence, so that broken input never reaches the terminal.
+// UTF-8 for texts from outside: validation, lossy conversion (each maximal invalid subpart
+// becomes one U+FFFD, as the program shows every text that is not UTF-8), character decoding.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,16 @@
 namespace rg {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// The length of the well-formed sequence at text[i], or 0 when none starts there.
+size_t utf8_sequence_length(std::string_view text, size_t i);
+// The length of the maximal invalid subpart at text[i] (at least 1), where no well-formed
+// sequence starts.
+size_t utf8_invalid_length(std::string_view text, size_t i);
+
+bool is_valid_utf8(std::string_view text);
+// `text` with every maximal invalid subpart replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
 
 struct Utf8Char {
   char32_t code = 0;  // kReplacementChar for an ill-formed byte
@@ -24,8 +34,5 @@ void append_utf8(std::string& out, char32_t code);
 
 // The number of characters as `decode_utf8` reads them.
 size_t count_chars(std::string_view text);
-
-// The text with every ill-formed byte replaced by U+FFFD.
-std::string valid_utf8(std::string_view text);
 
 }  // namespace rg
