@@ -57,6 +57,22 @@ TEST(HostileWorkTree, FifoAndEndlessFileInPlaceOfReadFiles) {
   }
 }
 
+// The Git library's status comparison (the Pending field) opens ignore files without
+// O_NONBLOCK, so a FIFO in place of one blocks the run for good; the walker of the statistics
+// passes over it. (The library's own files in .git block the same way: config, packed-refs,
+// index, objects/info/alternates.) Open: disabled until the Pending field avoids it.
+TEST(HostileWorkTree, DISABLED_FifoInPlaceOfIgnoreFiles) {
+  for (const char* name : {".gitignore", "src/.gitignore", ".git/info/exclude"}) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    test::make_repository(dir, {{"src/main.rs", "fn main() {}\n"}});
+    fs::remove(dir.path() / name);
+    ASSERT_EQ(mkfifo((dir.path() / name).c_str(), 0600), 0);
+    const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+    ASSERT_TRUE(test::summary(r));
+  }
+}
+
 TEST(HostileWorkTree, FiftyMegabyteMinifiedJavaScript) {
   test::TempDir dir;
   make_base(dir);
