@@ -1,5 +1,5 @@
-// Byte-order-mark decoding on any bytes: text without a UTF-16 mark comes back as it was (less a
-// UTF-8 mark); UTF-16 comes back as valid UTF-8.
+// Byte-order-mark decoding on any bytes: text without a mark comes back as it was; text after a
+// UTF-8 or UTF-16 mark comes back as valid UTF-8 (valid UTF-8 after a UTF-8 mark unchanged).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool utf16 =
       bytes.size() >= 2 && (bytes.substr(0, 2) == "\xff\xfe" || bytes.substr(0, 2) == "\xfe\xff");
   if (bytes.substr(0, 3) == "\xef\xbb\xbf") {
-    rg::fuzz::check(text == bytes.substr(3), "a UTF-8 mark is dropped, the rest kept");
+    rg::fuzz::check(valid_utf8(text), "text after a UTF-8 mark decodes to valid UTF-8");
+    if (valid_utf8(bytes.substr(3)))
+      rg::fuzz::check(text == bytes.substr(3), "valid text after a UTF-8 mark is kept");
   } else if (utf16) {
     rg::fuzz::check(valid_utf8(text), "UTF-16 decodes to valid UTF-8");
   } else {

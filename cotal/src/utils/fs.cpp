@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "utils/unicode.h"
+
 namespace cotal::fs {
 namespace {
 
@@ -138,7 +140,8 @@ std::string utf16_to_utf8(std::string_view bytes, bool little_endian) {
 
 std::string decode_text(std::string bytes) {
   const std::string_view view = bytes;
-  if (view.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
+  // After any mark the rest is decoded: ill-formed UTF-8 becomes U+FFFD, as in UTF-16 text.
+  if (view.starts_with("\xEF\xBB\xBF")) return to_valid_utf8(view.substr(3));
   if (view.starts_with("\xFF\xFE")) return utf16_to_utf8(view.substr(2), true);
   if (view.starts_with("\xFE\xFF")) return utf16_to_utf8(view.substr(2), false);
   return bytes;
