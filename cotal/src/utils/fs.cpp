@@ -141,7 +141,7 @@ std::string utf16_to_utf8(std::string_view bytes, bool little_endian) {
 std::string decode_text(std::string bytes) {
   const std::string_view view = bytes;
   // After any mark the rest is decoded: ill-formed UTF-8 becomes U+FFFD, as in UTF-16 text.
-  if (view.starts_with("\xEF\xBB\xBF")) return to_valid_utf8(view.substr(3));
+  if (view.starts_with("\xEF\xBB\xBF")) return unicode::to_valid_utf8(view.substr(3));
   if (view.starts_with("\xFF\xFE")) return utf16_to_utf8(view.substr(2), true);
   if (view.starts_with("\xFE\xFF")) return utf16_to_utf8(view.substr(2), false);
   return bytes;
