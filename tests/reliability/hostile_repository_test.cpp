@@ -99,6 +99,21 @@ TEST(HostileRepository, MalformedAuthorLines) {
   }
 }
 
+// Each commit's people are kept apart with a linear search per co-author, so one commit naming
+// 200,000 co-authors takes hours. Open: disabled until the walk keeps them in a set.
+TEST(HostileRepository, DISABLED_CommitWithTwoHundredThousandCoAuthors) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"a.txt", "x\n"}});
+  std::string message = "subject\n\nbody\n\n";
+  for (int i = 0; i < 200000; ++i)
+    message += "Co-authored-by: P" + std::to_string(i) + " <p" + std::to_string(i) + "@x>\n";
+  dir.write("message", message);
+  test::git(dir.path(), {"commit", "-q", "--allow-empty", "-F", "message"});
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  ASSERT_TRUE(test::summary(r));
+  EXPECT_NE(r.out.find("\"totalNumberOfAuthors\": 200001"), std::string::npos) << r.out;
+}
+
 TEST(HostileRepository, TenThousandTags) {
   test::TempDir dir;
   test::make_repository(dir, {{"a.txt", "x\n"}});
