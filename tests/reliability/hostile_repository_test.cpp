@@ -99,9 +99,8 @@ TEST(HostileRepository, MalformedAuthorLines) {
   }
 }
 
-// Each commit's people are kept apart with a linear search per co-author, so one commit naming
-// 200,000 co-authors takes hours. Open: disabled until the walk keeps them in a set.
-TEST(HostileRepository, DISABLED_CommitWithTwoHundredThousandCoAuthors) {
+// One commit naming 200,000 co-authors: crediting them must stay linear in their number.
+TEST(HostileRepository, CommitWithTwoHundredThousandCoAuthors) {
   test::TempDir dir;
   test::make_repository(dir, {{"a.txt", "x\n"}});
   std::string message = "subject\n\nbody\n\n";

@@ -182,7 +182,10 @@ class IdentitySelection {
  public:
   explicit IdentitySelection(const UserRegex* ignore) : ignore_(ignore) {}
 
-  void clear() { selected_.clear(); }
+  void clear() {
+    selected_.clear();
+    seen_.clear();
+  }
 
   Status offer(AuthorIdentity identity) {
     if (ignore_ != nullptr) {
@@ -190,7 +193,14 @@ class IdentitySelection {
                                .context("Failed to match the `ignore-author` pattern"));
       if (ignored) return Ok{};
     }
-    if (std::find(selected_.begin(), selected_.end(), identity) != selected_.end()) return Ok{};
+    // A few identities are searched in place; a commit with very many co-authors gets a set, so
+    // crediting it stays linear in their number.
+    if (selected_.size() < kSearchedInPlace) {
+      if (std::find(selected_.begin(), selected_.end(), identity) != selected_.end()) return Ok{};
+    } else {
+      if (seen_.empty()) seen_.insert(selected_.begin(), selected_.end());
+      if (!seen_.insert(identity).second) return Ok{};
+    }
     selected_.push_back(std::move(identity));
     return Ok{};
   }
@@ -198,8 +208,11 @@ class IdentitySelection {
   std::vector<AuthorIdentity>& selected() { return selected_; }
 
  private:
+  static constexpr size_t kSearchedInPlace = 16;
+
   const UserRegex* ignore_;
   std::vector<AuthorIdentity> selected_;
+  std::unordered_set<AuthorIdentity, AuthorIdentityHash> seen_;  // used past kSearchedInPlace
 };
 
 }  // namespace
