@@ -23,24 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The built program with the fixed environment of test::run_repoglim, whose library copy is
-// compiled without the binary's path.
-test::RunResult run_repoglim(const std::vector<std::string>& args,
-                             const std::optional<fs::path>& cwd = std::nullopt,
-                             const std::map<std::string, std::optional<std::string>>& env = {}) {
-  static const test::TempDir home;
-  test::RunSpec spec;
-  spec.argv.push_back(REPOGLIM_BINARY);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.env["HOME"] = home.path().string();
-  spec.env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
-  spec.env["USERPROFILE"] = std::nullopt;
-  spec.env["COLORTERM"] = std::nullopt;
-  for (const auto& [key, value] : env) spec.env[key] = value;
-  return test::run(spec);
-}
-
 std::string golden(const std::string& name) {
   return test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/cli/golden" / name);
 }
@@ -57,7 +39,7 @@ constexpr std::string_view kFields =
     "lines-of-code, size, license]";
 
 std::string language_list() {
-  const test::RunResult result = run_repoglim({"--languages"});
+  const test::RunResult result = test::run_repoglim({"--languages"});
   EXPECT_EQ(result.exit_code, 0);
   return result.out;
 }
@@ -71,7 +53,7 @@ struct Case {
 
 void check(const Case& c, const fs::path& cwd) {
   SCOPED_TRACE(testing::PrintToString(c.args));
-  const test::RunResult result = run_repoglim(c.args, cwd);
+  const test::RunResult result = test::run_repoglim(c.args, cwd);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, c.status);
   if (c.out != "*") {
@@ -157,7 +139,7 @@ TEST(CommandLineE2E, RejectedValuesAreUsageErrors) {
   // clang-format on
   for (const Row& row : rows) check({row.args, 2, "", row.err}, dir.path());
 
-  const test::RunResult cpp = run_repoglim({"-a", "cpp"}, dir.path());
+  const test::RunResult cpp = test::run_repoglim({"-a", "cpp"}, dir.path());
   EXPECT_EQ(cpp.exit_code, 2);
   EXPECT_EQ(cpp.err.substr(0, cpp.err.find('\n')),
             "error: invalid value 'cpp' for '--ascii-language <LANGUAGE>'");
@@ -214,7 +196,7 @@ TEST(CommandLineE2E, ListingsPrintOnlyTheFirstRequested) {
 
   for (const std::string shell : {"bash", "elvish", "fish", "powershell", "zsh"}) {
     SCOPED_TRACE(shell);
-    const test::RunResult result = run_repoglim({"--generate", shell}, dir.path());
+    const test::RunResult result = test::run_repoglim({"--generate", shell}, dir.path());
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_NE(result.out.find("ascii-language"), std::string::npos);
@@ -236,54 +218,21 @@ TEST(CommandLineE2E, ListingsNeverReadTheConfigurationFile) {
   };
   for (const Case& c : cases) check(c, dir.path());
 
-  const test::RunResult zsh =
-      run_repoglim({"--generate", "zsh"}, dir.path(), {{"XDG_CONFIG_HOME", dir.path().string()}});
+  const test::RunResult zsh = test::run_repoglim({"--generate", "zsh"}, dir.path(),
+                                                 {{"XDG_CONFIG_HOME", dir.path().string()}});
   dir.write("repoglim/config.jsonc", "{ broken");
-  const test::RunResult zsh_broken =
-      run_repoglim({"--generate", "zsh"}, dir.path(), {{"XDG_CONFIG_HOME", dir.path().string()}});
+  const test::RunResult zsh_broken = test::run_repoglim({"--generate", "zsh"}, dir.path(),
+                                                        {{"XDG_CONFIG_HOME", dir.path().string()}});
   EXPECT_EQ(zsh_broken.exit_code, 0) << zsh_broken.err;
   EXPECT_EQ(zsh_broken.out, zsh.out);
 }
 
-// Runs the program with standard output on a pipe whose reader is already gone, and SIGPIPE
-// at its default action, as a shell pipeline into `head` can leave it.
 test::RunResult run_into_closed_pipe(const std::vector<std::string>& args) {
-  int out_pipe[2], err_pipe[2];
-  EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
-  close(out_pipe[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> words{REPOGLIM_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  test::RunResult result;
-  char buffer[4096];
-  for (ssize_t n; (n = read(err_pipe[0], buffer, sizeof buffer)) > 0;) result.err.append(buffer, n);
-  close(err_pipe[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
+  test::RunSpec spec;
+  spec.argv = {REPOGLIM_BINARY};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.stdout_closed = true;
+  return test::run(spec);
 }
 
 TEST(CommandLineE2E, FailedListingWritesAreErrorsNotSignals) {

@@ -17,27 +17,6 @@
 namespace rg::test {
 namespace {
 
-// The built binary in a fixed environment: no user files, no terminal settings. (The shared
-// run_repoglim is compiled into the support library, where REPOGLIM_BINARY is not defined.)
-RunResult run_binary(const std::vector<std::string>& args,
-                     const std::optional<std::filesystem::path>& cwd = std::nullopt,
-                     const std::map<std::string, std::optional<std::string>>& env = {}) {
-  static TempDir home;
-  RunSpec spec;
-  spec.argv = {REPOGLIM_BINARY};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.env = {{"HOME", home.path().string()},
-              {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-              {"USERPROFILE", std::nullopt},
-              {"COLORTERM", std::nullopt},
-              {"REPOGLIM_BACKTRACE", std::nullopt},
-              {"GIT_CONFIG_GLOBAL", (home.path() / "gitconfig").string()},
-              {"GIT_CONFIG_NOSYSTEM", "1"}};
-  for (const auto& [key, value] : env) spec.env[key] = value;
-  return run(spec);
-}
-
 std::string invalid_config(const std::filesystem::path& path, const std::string& cause) {
   return "Error: Invalid config file `" + path.string() + "`\n\nCaused by:\n    " + cause + "\n";
 }
@@ -53,7 +32,7 @@ class ConfigFile : public testing::Test {
   }
 
   RunResult run(const std::vector<std::string>& args) {
-    return run_binary(args, dir_.path(), {{"XDG_CONFIG_HOME", dir_.path().string()}});
+    return run_repoglim(args, dir_.path(), {{"XDG_CONFIG_HOME", dir_.path().string()}});
   }
 
   // The file was read and found sound: whatever ends the run, it is not the configuration.
@@ -238,7 +217,7 @@ TEST_F(SummaryRun, AFailedFinalFlushOfTheSummaryEndsWithStatus1) {
 }
 
 TEST(ProgramEntry, UnknownOptionIsAUsageError) {
-  RunResult r = run_binary({"--no-such-option"});
+  RunResult r = run_repoglim({"--no-such-option"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err, "");
@@ -255,51 +234,15 @@ TEST(ProgramEntry, AFailedFinalFlushEndsWithStatus1) {
   EXPECT_EQ(r.err, "Error: No space left on device (os error 28)\n");
 }
 
-// Runs repoglim with standard output on a pipe whose reading end is already closed, SIGPIPE at
-// its default as a shell would leave it; returns the wait status and standard error.
-std::pair<int, std::string> run_into_closed_pipe(const std::vector<std::string>& args) {
-  int out[2], err[2];
-  EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  close(out[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  std::vector<std::string> words = {REPOGLIM_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::string env_home = "XDG_CONFIG_HOME=/nonexistent";
-  char* envp[] = {env_home.data(), nullptr};
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  close(out[1]);
-  close(err[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {status, text};
-}
-
 TEST(ProgramEntry, AClosedPipeIsAWriteErrorNotASignal) {
-  auto [status, err] = run_into_closed_pipe({"-l"});
-  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(err, "Error: Broken pipe (os error 32)\n");
+  RunSpec spec;
+  spec.argv = {REPOGLIM_BINARY, "-l"};
+  spec.env["XDG_CONFIG_HOME"] = "/nonexistent";
+  spec.stdout_closed = true;
+  RunResult r = run(spec);
+  ASSERT_EQ(r.signal, 0) << "killed by signal " << r.signal;
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: Broken pipe (os error 32)\n");
 }
 
 TEST(ProgramEntry, ListingIntoHeadNeverDiesOfASignal) {

@@ -1,13 +1,12 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -30,7 +29,10 @@ std::vector<std::string> build_env(const RunSpec& spec) {
     }
   }
   for (const auto& [key, value] : spec.env) {
-    if (value) vars[key] = *value; else vars.erase(key);
+    if (value)
+      vars[key] = *value;
+    else
+      vars.erase(key);
   }
   std::vector<std::string> out;
   for (const auto& [key, value] : vars) out.push_back(key + "=" + value);
@@ -48,7 +50,12 @@ RunResult run(const RunSpec& spec) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  if (spec.stdout_file) {
+  if (spec.stdout_closed) {
+    // The reader goes before the child starts, so its first write already finds no reader.
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  } else if (spec.stdout_file) {
     posix_spawn_file_actions_addopen(&actions, 1, spec.stdout_file->c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
   } else {
@@ -92,7 +99,10 @@ RunResult run(const RunSpec& spec) {
   // Feed standard input and drain both outputs together, so no pipe can fill up and stall.
   size_t written = 0;
   int in_fd = in_pipe[1];
-  if (spec.stdin_text.empty()) { close(in_fd); in_fd = -1; }
+  if (spec.stdin_text.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
   int fds[2] = {out_pipe[0], err_pipe[0]};
   std::string* sinks[2] = {&result.out, &result.err};
   signal(SIGPIPE, SIG_IGN);
@@ -106,16 +116,27 @@ RunResult run(const RunSpec& spec) {
       if (fds[i] < 0 || (p[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       char buffer[65536];
       ssize_t got = read(fds[i], buffer, sizeof buffer);
-      if (got <= 0) { close(fds[i]); fds[i] = -1; } else sinks[i]->append(buffer, got);
+      if (got <= 0) {
+        close(fds[i]);
+        fds[i] = -1;
+      } else
+        sinks[i]->append(buffer, got);
     }
     if (in_fd >= 0 && (p[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t put = write(in_fd, spec.stdin_text.data() + written, spec.stdin_text.size() - written);
-      if (put <= 0) { close(in_fd); in_fd = -1; }
-      else if ((written += put) == spec.stdin_text.size()) { close(in_fd); in_fd = -1; }
+      ssize_t put =
+          write(in_fd, spec.stdin_text.data() + written, spec.stdin_text.size() - written);
+      if (put <= 0) {
+        close(in_fd);
+        in_fd = -1;
+      } else if ((written += put) == spec.stdin_text.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
     }
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {}
+  while (waitpid(pid, &status, 0) < 0) {
+  }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
@@ -146,11 +167,14 @@ std::string git(const std::filesystem::path& repo, const std::vector<std::string
   spec.argv = {"git"};
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.cwd = repo;
-  spec.env = {{"GIT_AUTHOR_NAME", "Ada Tester"},     {"GIT_AUTHOR_EMAIL", "ada@example.com"},
-              {"GIT_COMMITTER_NAME", "Ada Tester"},  {"GIT_COMMITTER_EMAIL", "ada@example.com"},
+  spec.env = {{"GIT_AUTHOR_NAME", "Ada Tester"},
+              {"GIT_AUTHOR_EMAIL", "ada@example.com"},
+              {"GIT_COMMITTER_NAME", "Ada Tester"},
+              {"GIT_COMMITTER_EMAIL", "ada@example.com"},
               {"GIT_AUTHOR_DATE", "2024-01-02T03:04:05Z"},
               {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"},
-              {"GIT_CONFIG_NOSYSTEM", "1"},         {"GIT_CONFIG_GLOBAL", "/dev/null"},
+              {"GIT_CONFIG_NOSYSTEM", "1"},
+              {"GIT_CONFIG_GLOBAL", "/dev/null"},
               {"GIT_TERMINAL_PROMPT", "0"}};
   for (const auto& [k, v] : env) spec.env[k] = v;
   RunResult r = run(spec);

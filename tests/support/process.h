@@ -24,6 +24,9 @@ struct RunSpec {
   bool clear_env = false;  // start from an empty environment (then only `env` applies)
   std::string stdin_text;
   std::optional<std::filesystem::path> stdout_file;  // write standard output here instead
+  // Standard output on a pipe whose reader is already gone (as `| head` can leave it); the
+  // child runs with SIGPIPE at its default action.
+  bool stdout_closed = false;
 };
 
 RunResult run(const RunSpec& spec);
