@@ -1,6 +1,10 @@
 #include "data/assembly.h"
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -20,6 +24,7 @@
 #include "data/language_stats.h"
 #include "data/license.h"
 #include "data/manifest/manifest_scan.h"
+#include "util/file_read.h"
 
 namespace rg {
 namespace {
@@ -97,10 +102,18 @@ Result<std::optional<PackageManifest>> first_manifest(const std::filesystem::pat
   return first;
 }
 
+// A non-empty `shallow` file in the common directory, which the walk's grafts come from. The
+// library looks in the work tree's own Git directory instead, so a linked work tree of a shallow
+// clone would pass for a full history.
 Result<bool> is_shallow(git_repository* repo) {
-  int rc = git_repository_is_shallow(repo);
-  if (rc < 0) return git::last_error();
-  return rc == 1;
+  const std::filesystem::path path =
+      std::filesystem::path(git_repository_commondir(repo)) / "shallow";
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return os_error(errno).context(fmt::format("failed to stat '{}'", path.native()));
+  }
+  return st.st_size != 0;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <stdexcept>
@@ -264,6 +265,22 @@ TEST(AssembleInfo, FlagsAShallowClone) {
   EXPECT_TRUE(field<CommitsInfo>(*info).is_shallow);
   EXPECT_EQ(field<CommitsInfo>(*info).number_of_commits, 1u);
   EXPECT_EQ(field<ProjectInfo>(*info).number_of_branches, 1u);
+
+  // A linked work tree of that clone shares its history, and so its shallowness.
+  test::git(clone.path(),
+            {"worktree", "add", "-q", "--detach", (parent.path() / "linked").string()});
+  StateRepo linked = StateRepo::at(parent.path() / "linked");
+  auto linked_info = assemble_info(options_for(linked), fake.services(std::nullopt));
+  ASSERT_TRUE(linked_info.ok()) << linked_info.error().message();
+  EXPECT_TRUE(field<CommitsInfo>(*linked_info).is_shallow);
+  EXPECT_EQ(field<CommitsInfo>(*linked_info).number_of_commits, 1u);
+
+  // A full repository, and one whose shallow file is left empty, are not shallow.
+  StateRepo full = small_repo();
+  std::ofstream(full.path() / ".git" / "shallow").flush();
+  auto full_info = assemble_info(options_for(full), fake.services(std::nullopt));
+  ASSERT_TRUE(full_info.ok()) << full_info.error().message();
+  EXPECT_FALSE(field<CommitsInfo>(*full_info).is_shallow);
 }
 
 TEST(AssembleInfo, TheDefaultServicesCountTheWorkTreeAndRunGit) {
