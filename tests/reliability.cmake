@@ -6,6 +6,10 @@ if(TARGET cotal_walk)
     LIBS cotal_walk)
 endif()
 
+repoglim_add_tests(reliability_util_tests
+  SOURCES reliability/file_read_regression_test.cpp
+  LIBS repoglim_util)
+
 if(TARGET repoglim_manifest)
   repoglim_add_tests(reliability_manifest_tests
     SOURCES reliability/manifest_regression_test.cpp

@@ -26,13 +26,18 @@ struct Fd {
   }
 };
 
-// Reads `file` to its end; `size_hint` is what fstat said, which a growing file may pass.
-Result<std::string> read_to_end(int fd, size_t size_hint) {
+// Reads `file` to its end; `size_hint` is what fstat said, which a growing file may pass. A
+// `bounded` read stops there: a file of the proc file system is "regular", says 0 bytes and may
+// stream without end (a repository's LICENSE linked to /proc/self/pagemap).
+Result<std::string> read_to_end(int fd, size_t size_hint, bool bounded) {
   std::string text;
   text.resize(size_hint);
   size_t filled = 0;
   while (true) {
-    if (filled == text.size()) text.resize(text.size() + 65536);
+    if (filled == text.size()) {
+      if (bounded) break;
+      text.resize(text.size() + 65536);
+    }
     ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -55,7 +60,8 @@ Result<std::string> read_file(const std::filesystem::path& path, Kinds kinds) {
   if (::fstat(file.fd, &st) != 0) return os_error(errno);
   if (S_ISDIR(st.st_mode)) return os_error(EISDIR);
   if (kinds == Kinds::RegularOnly && !S_ISREG(st.st_mode)) return Error("not a regular file");
-  return read_to_end(file.fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0);
+  return read_to_end(file.fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0,
+                     kinds == Kinds::RegularOnly);
 }
 
 }  // namespace

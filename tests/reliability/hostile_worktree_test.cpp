@@ -57,6 +57,19 @@ TEST(HostileWorkTree, FifoAndEndlessFileInPlaceOfReadFiles) {
   }
 }
 
+// A file of the proc file system passes for a regular file of 0 bytes and can stream without
+// end; every file the run reads stops at the reported size, so each reads as empty.
+TEST(HostileWorkTree, EndlessProcFileInPlaceOfReadFiles) {
+  test::TempDir dir;
+  make_base(dir);
+  for (const char* name : {"LICENSE", "package.json", "Cargo.toml", "pyproject.toml", ".mailmap",
+                           ".gitignore", ".ignore", ".cotalgnore", "main.rs", "nb.ipynb"})
+    fs::create_symlink("/proc/self/pagemap", dir.path() / name);
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  ASSERT_TRUE(test::summary(r));
+  EXPECT_TRUE(has(r.out, "\"manifestType\": null")) << r.out;
+}
+
 // The Git library's status comparison (the Pending field) opens ignore files without
 // O_NONBLOCK, so a FIFO in place of one blocks the run for good; the walker of the statistics
 // passes over it. (The library's own files in .git block the same way: config, packed-refs,

@@ -21,7 +21,9 @@
 namespace cotal::walk {
 namespace {
 
-// Reads a small configuration or ignore file; only regular files, never blocking on a FIFO.
+// Reads a small configuration or ignore file; only regular files, never blocking on a FIFO,
+// and no more than the size the file reports: a file of the proc file system is "regular",
+// says 0 bytes and may stream without end (a .gitignore linked to /proc/self/pagemap).
 std::optional<std::string> read_small_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -30,10 +32,11 @@ std::optional<std::string> read_small_file(const std::string& path) {
     ::close(fd);
     return std::nullopt;
   }
+  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
   std::string text;
   char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (text.size() < size) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, size - text.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));
