@@ -55,6 +55,36 @@ TEST(HostileRepository, TruncatedPackFile) {
   EXPECT_TRUE(test::orderly(r));
 }
 
+// A pack index whose fanout decreases, beside loose copies of every object so the Git library
+// still reads the history: the pack reader of the walk and the churn bisected outside the id
+// table and crashed. Such a pack is now left to the library.
+TEST(HostileRepository, PackIndexWithDecreasingFanout) {
+  test::TempDir dir;
+  make_history(dir);
+  test::RunSpec pack;
+  pack.argv = {"sh", "-c",
+               "git rev-list --objects --all | git pack-objects -q .git/objects/pack/pack"};
+  pack.cwd = dir.path();
+  ASSERT_EQ(test::run(pack).exit_code, 0);
+  int indexes = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path() / ".git/objects/pack")) {
+    if (entry.path().extension() != ".idx") continue;
+    ++indexes;
+    std::string index = test::read_file(entry.path());
+    ASSERT_GT(index.size(), 8u + 1024u);
+    // Buckets alternately claim none and two billion objects; the last keeps the count.
+    for (size_t bucket = 0; bucket < 255; ++bucket)
+      index.replace(8 + bucket * 4, 4,
+                    bucket % 2 ? std::string("\x7f\xff\xff\xff", 4) : std::string(4, '\0'));
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    dir.write(fs::relative(entry.path(), dir.path()).string(), index);
+  }
+  ASSERT_EQ(indexes, 1);
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  ASSERT_TRUE(test::summary(r));
+  EXPECT_NE(r.out.find("\"numberOfCommits\": 3,"), std::string::npos) << r.out;
+}
+
 // A missing object of each kind the walk and the churn read: the newest commit's tree, the
 // blob it changed, and the root commit (the parent of the second).
 TEST(HostileRepository, MissingObjects) {

@@ -87,6 +87,10 @@ struct Pack {
     Pack p;
     p.fanout = d + 8;
     p.count = be32(p.fanout + 255 * 4);
+    // find() bisects between two fanout entries: they must not decrease up to the count, or a
+    // crafted index sends the search far outside the id table.
+    for (int i = 1; i < 256; ++i)
+      if (be32(p.fanout + (i - 1) * 4) > be32(p.fanout + i * 4)) return std::nullopt;
     size_t tables = 8 + 1024 + size_t(p.count) * (20 + 4 + 4);
     if (size < tables + 40) return std::nullopt;
     p.ids = p.fanout + 1024;
