@@ -309,7 +309,9 @@ struct ObjectReader::Packs {
     resolved.put(key, object);
   }
 
-  // Inflates exactly `size` bytes from the pack at `pos` into `out`.
+  // Inflates exactly `size` bytes from the pack at `pos` into `out`. The buffer grows with what
+  // the stream really yields: sized from the entry's header at once, a crafted pack declaring
+  // 4 GiB objects made every read allocate that much.
   bool inflate_into(const Pack& p, uint64_t pos, uint64_t size, std::string& out) {
     size_t end = p.pack.size() - 20;
     if (pos >= end || size > (uint64_t{1} << 32)) return false;
@@ -319,13 +321,22 @@ struct ObjectReader::Packs {
     } else if (inflateReset(&zs) != Z_OK) {
       return false;
     }
-    out.resize(size);
+    constexpr uint64_t kFirstSize = 64 * 1024;  // most trees and commits fit at once
+    out.resize(static_cast<size_t>(std::min(size, kFirstSize)));
     zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
     zs.avail_in = static_cast<uInt>(std::min<uint64_t>(end - pos, UINT32_MAX));
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(size);
-    int rc = inflate(&zs, Z_FINISH);
-    return rc == Z_STREAM_END && zs.total_out == size;
+    size_t filled = 0;
+    for (;;) {
+      if (filled == out.size() && out.size() < size)
+        out.resize(static_cast<size_t>(std::min<uint64_t>(size, uint64_t{out.size()} * 2)));
+      zs.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+      zs.avail_out = static_cast<uInt>(out.size() - filled);
+      int rc = inflate(&zs, Z_NO_FLUSH);
+      filled = out.size() - zs.avail_out;
+      // Z_BUF_ERROR: no progress, the input ended early or the stream holds more than `size`.
+      if (rc == Z_STREAM_END) return filled == size && zs.total_out == size;
+      if (rc != Z_OK) return false;
+    }
   }
 
   // The deltas of the chain being resolved, nearest first; kept between calls so that their
