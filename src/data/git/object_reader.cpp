@@ -164,7 +164,9 @@ std::optional<std::string> apply_delta(const std::string& base, const std::strin
   if (!read_varint(delta, pos, src_size) || !read_varint(delta, pos, dst_size)) return {};
   if (src_size != base.size() || dst_size > (uint64_t{1} << 32)) return {};
   std::string out;
-  out.reserve(dst_size);
+  // Not the declared size: a crafted delta of a few bytes declared 4 GiB. A real result is
+  // about as large as its base plus what the delta inserts; anything beyond grows as appended.
+  out.reserve(static_cast<size_t>(std::min<uint64_t>(dst_size, base.size() + delta.size())));
   while (pos < delta.size()) {
     unsigned char op = static_cast<unsigned char>(delta[pos++]);
     if (op & 0x80) {
