@@ -265,7 +265,10 @@ std::string zsh_script(const Command& command) {
       exclusion = "*";
     } else {
       exclusion = "(";
-      for (size_t i = 0; i < names.size(); ++i) exclusion += (i ? " " : "") + names[i];
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) exclusion += ' ';
+        exclusion += names[i];
+      }
       exclusion += ")";
     }
     std::string value;
@@ -275,7 +278,8 @@ std::string zsh_script(const Command& command) {
         case Offer::Values: {
           value += "(";
           for (size_t i = 0; i < arg.possible_values.size(); ++i) {
-            value += (i ? " " : "") + zsh_action_word(arg.possible_values[i]);
+            if (i > 0) value += ' ';
+            value += zsh_action_word(arg.possible_values[i]);
           }
           value += ")";
           break;
@@ -354,7 +358,10 @@ std::string fish_script(const Command& command) {
 
 std::string elvish_list(const std::vector<std::string>& values) {
   std::string list = "[";
-  for (size_t i = 0; i < values.size(); ++i) list += (i ? " " : "") + elvish_quote(values[i]);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += ' ';
+    list += elvish_quote(values[i]);
+  }
   return list + "]";
 }
 
@@ -428,7 +435,8 @@ std::string powershell_script(const Command& command) {
     if (offer_of(arg) != Offer::Values) continue;
     std::string list = "@(";
     for (size_t i = 0; i < arg.possible_values.size(); ++i) {
-      list += (i ? ", " : "") + powershell_quote(arg.possible_values[i]);
+      if (i > 0) list += ", ";
+      list += powershell_quote(arg.possible_values[i]);
     }
     list += ")";
     for (const std::string& name : names_of(arg)) {
@@ -440,7 +448,8 @@ std::string powershell_script(const Command& command) {
   for (const Arg& arg : command.options()) {
     if (arg.info.arity == Arity::Flag) continue;
     for (const std::string& name : names_of(arg)) {
-      out += (first ? "" : ", ") + powershell_quote(name);
+      if (!first) out += ", ";
+      out += powershell_quote(name);
       first = false;
     }
   }
