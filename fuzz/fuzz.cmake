@@ -108,30 +108,9 @@ repoglim_add_fuzzer(language_detection LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}
 repoglim_add_fuzzer(token_matcher LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(tag_patterns LIBS cotal PkgConfig::PCRE2
                     INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
-# The corpus loader and the preprocessing, without the scoring (store.cpp), which clang-14
-# cannot build yet: it captures a structured binding in a lambda, a C++20 rule clang has only
-# from version 16 on.
-set(_permatch_fuzzed
-  permatch_fault.cpp preproc/regex.cpp preproc/unicode_text.cpp preproc/preprocess.cpp
-  store/arena.cpp store/gram_counts.cpp store/text_data.cpp store/zstd_source.cpp
-  store/msgpack_reader.cpp store/load_store.cpp)
-list(TRANSFORM _permatch_fuzzed PREPEND ${PROJECT_SOURCE_DIR}/permatch/src/)
-set(_permatch_present TRUE)
-foreach(src IN LISTS _permatch_fuzzed)
-  if(NOT EXISTS ${src})
-    set(_permatch_present FALSE)
-  endif()
-endforeach()
-if(_permatch_present AND TARGET PkgConfig::PCRE2)
-  add_library(permatch_fuzzed STATIC EXCLUDE_FROM_ALL ${_permatch_fuzzed})
-  repoglim_defaults(permatch_fuzzed)
-  target_include_directories(permatch_fuzzed PUBLIC ${PROJECT_SOURCE_DIR}/permatch/src)
-  target_link_libraries(permatch_fuzzed PUBLIC PkgConfig::FMT PkgConfig::PCRE2 PkgConfig::ICU
-                        PkgConfig::ZSTD PkgConfig::TBB)
-endif()
 repoglim_add_fuzzer(logo_layout LIBS repoglim_render)
-repoglim_add_fuzzer(msgpack_store LIBS permatch_fuzzed PkgConfig::ZSTD)
-repoglim_add_fuzzer(license_preprocess LIBS permatch_fuzzed)
+repoglim_add_fuzzer(msgpack_store LIBS permatch PkgConfig::ZSTD)
+repoglim_add_fuzzer(license_preprocess LIBS permatch)
 
 # The list the scripts read: one target name a line.
 list(JOIN REPOGLIM_FUZZERS "\n" _fuzzer_lines)

@@ -21,7 +21,8 @@ bool ranks_before(const Ranked& a, const Ranked& b) {
 
 void score_entry(const std::pair<std::string_view, LicenseEntry>& pair, const TextData& query,
                  std::vector<Ranked>& out) {
-  const auto& [name, entry] = pair;
+  const std::string_view name = pair.first;
+  const LicenseEntry& entry = pair.second;
   auto add = [&](const TextData& data, LicenseKind kind, uint32_t position) {
     out.push_back({{name, &data, dice(query.match_data, data.match_data), kind}, position});
   };
