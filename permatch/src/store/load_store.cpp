@@ -111,6 +111,8 @@ class StoreDecoder {
   NgramSet read_ngram_set();
   void read_ngram_counts(NgramSet& set);
   std::pair<uint64_t, uint64_t> read_lines_view();
+  template <class T, class ReadElement>
+  std::vector<T> read_list(std::string_view element_expected, ReadElement&& read_element);
   std::vector<std::string> read_text_list();
   std::vector<TextData> read_text_data_list();
   std::string_view read_text();  // valid until the next payload read
@@ -390,48 +392,38 @@ std::pair<uint64_t, uint64_t> StoreDecoder::read_lines_view() {
   }
 }
 
-std::vector<std::string> StoreDecoder::read_text_list() {
+// A list: an array of elements, or a bin, which reads as an empty list only when empty (a
+// non-empty bin's first byte is named as the value of the wrong type for an element).
+template <class T, class ReadElement>
+std::vector<T> StoreDecoder::read_list(std::string_view element_expected,
+                                       ReadElement&& read_element) {
   const uint8_t m = reader_.marker();
   switch (kind_of(m)) {
     case Kind::Array: {
       reader_.enter();
       const uint64_t count = length_of(m);
-      std::vector<std::string> list;
-      list.reserve(reserve_count<std::string>(count));
-      for (uint64_t i = 0; i < count; ++i) list.emplace_back(read_text());
+      std::vector<T> list;
+      list.reserve(reserve_count<T>(count));
+      for (uint64_t i = 0; i < count; ++i) list.emplace_back(read_element());
       reader_.leave();
       return list;
     }
     case Kind::Bin: {
       std::string_view bytes = reader_.payload(length_of(m));
       if (!bytes.empty())
-        invalid_type(Integer{false, static_cast<uint8_t>(bytes[0])}.text(), "a string");
+        invalid_type(Integer{false, static_cast<uint8_t>(bytes[0])}.text(), element_expected);
       return {};
     }
     default: invalid_type(describe(m), "a sequence");
   }
 }
 
+std::vector<std::string> StoreDecoder::read_text_list() {
+  return read_list<std::string>("a string", [this] { return std::string(read_text()); });
+}
+
 std::vector<TextData> StoreDecoder::read_text_data_list() {
-  const uint8_t m = reader_.marker();
-  switch (kind_of(m)) {
-    case Kind::Array: {
-      reader_.enter();
-      const uint64_t count = length_of(m);
-      std::vector<TextData> list;
-      list.reserve(reserve_count<TextData>(count));
-      for (uint64_t i = 0; i < count; ++i) list.push_back(read_text_data());
-      reader_.leave();
-      return list;
-    }
-    case Kind::Bin: {
-      std::string_view bytes = reader_.payload(length_of(m));
-      if (!bytes.empty())
-        invalid_type(Integer{false, static_cast<uint8_t>(bytes[0])}.text(), "struct TextData");
-      return {};
-    }
-    default: invalid_type(describe(m), "a sequence");
-  }
+  return read_list<TextData>("struct TextData", [this] { return read_text_data(); });
 }
 
 std::string_view StoreDecoder::read_text() {
