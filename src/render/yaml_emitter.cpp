@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <cmath>
 
 #include "render/float_text.h"
@@ -28,14 +27,121 @@ bool printable(char32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool all_digits(std::string_view s, std::string_view alphabet) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (alphabet.find(c) == std::string_view::npos) return false;
-  return true;
+// A cursor over a text for the number patterns below; each pattern is matched greedily, which
+// gives the same answer as backtracking for these patterns (no run is followed by a character of
+// its own set).
+struct Scan {
+  std::string_view s;
+  size_t i = 0;
+
+  bool done() const { return i == s.size(); }
+  bool eat(char c) {
+    if (i < s.size() && s[i] == c) {
+      ++i;
+      return true;
+    }
+    return false;
+  }
+  bool eat_one_of(std::string_view set) {
+    if (i < s.size() && set.find(s[i]) != std::string_view::npos) {
+      ++i;
+      return true;
+    }
+    return false;
+  }
+  size_t run(std::string_view set) {
+    size_t start = i;
+    while (eat_one_of(set)) {
+    }
+    return i - start;
+  }
+  void sign() { eat_one_of("+-"); }
+};
+
+constexpr std::string_view kDigits = "0123456789";
+constexpr std::string_view kDigitsUnderscore = "0123456789_";
+
+// Whole-text matchers. Readers differ in the schema they resolve plain scalars with, so a text is
+// quoted when it matches the numbers of either the YAML 1.2 core schema or YAML 1.1.
+
+// 1.2 core int and float: [-+]?[0-9]+, 0o[0-7]+, 0x[0-9a-fA-F]+,
+// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?. Whatever the value: 007, 1e999.
+bool core_number(std::string_view text) {
+  for (auto [prefix, alphabet] : {std::pair{"0o", "01234567"}, {"0x", "0123456789abcdefABCDEF"}}) {
+    Scan scan{text};
+    if (scan.eat(prefix[0]) && scan.eat(prefix[1]) && scan.run(alphabet) > 0 && scan.done())
+      return true;
+  }
+  Scan scan{text};
+  scan.sign();
+  size_t whole = scan.run(kDigits);
+  if (scan.eat('.')) {
+    if (scan.run(kDigits) == 0 && whole == 0) return false;
+  } else if (whole == 0) {
+    return false;
+  }
+  if (scan.eat_one_of("eE")) {
+    scan.sign();
+    if (scan.run(kDigits) == 0) return false;
+  }
+  return scan.done();
 }
 
-// Whether `text`, written plain, would read back as something other than a text.
+// The sexagesimal tail of YAML 1.1: (:[0-5]?[0-9])+; true when at least one group was read.
+bool base60_groups(Scan& scan) {
+  size_t groups = 0;
+  while (scan.eat(':')) {
+    if (scan.i + 1 < scan.s.size() && scan.s[scan.i] >= '0' && scan.s[scan.i] <= '5' &&
+        kDigits.find(scan.s[scan.i + 1]) != std::string_view::npos) {
+      scan.i += 2;
+    } else if (!scan.eat_one_of(kDigits)) {
+      return false;
+    }
+    ++groups;
+  }
+  return groups > 0;
+}
+
+// 1.1 int: [-+]? then 0b[0-1_]+, 0x[0-9a-fA-F_]+, 0[0-7_]+, 0, [1-9][0-9_]* or
+// [1-9][0-9_]*(:[0-5]?[0-9])+ (base 60, 1:30).
+bool yaml11_int(std::string_view text) {
+  Scan start{text};
+  start.sign();
+  for (auto [prefix, alphabet] : {std::pair{"0b", "01_"}, {"0x", "0123456789abcdefABCDEF_"}}) {
+    Scan scan = start;
+    if (scan.eat(prefix[0]) && scan.eat(prefix[1]) && scan.run(alphabet) > 0 && scan.done())
+      return true;
+  }
+  Scan scan = start;
+  if (scan.eat('0')) return scan.done() || (scan.run("01234567_") > 0 && scan.done());
+  if (!scan.eat_one_of("123456789")) return false;
+  scan.run(kDigitsUnderscore);
+  return scan.done() || (base60_groups(scan) && scan.done());
+}
+
+// 1.1 float: [-+]?([0-9][0-9_]*)?\.[0-9._]*([eE][-+][0-9]+)? (the published pattern allows
+// further dots after the first, common readers underscores: both are taken) and the base 60
+// [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\.[0-9_]*.
+bool yaml11_float(std::string_view text) {
+  Scan start{text};
+  start.sign();
+  Scan scan = start;
+  if (scan.eat_one_of(kDigits)) scan.run(kDigitsUnderscore);
+  if (scan.eat('.')) {
+    scan.run("0123456789._");
+    if (scan.eat_one_of("eE") && !(scan.eat_one_of("+-") && scan.run(kDigits) > 0)) return false;
+    return scan.done();
+  }
+  scan = start;
+  if (!scan.eat_one_of(kDigits)) return false;
+  scan.run(kDigitsUnderscore);
+  if (!base60_groups(scan) || !scan.eat('.')) return false;
+  scan.run(kDigitsUnderscore);
+  return scan.done();
+}
+
+// Whether `text`, written plain, would read back as something other than a text. The YAML 1.1
+// booleans (yes, on, ...) and timestamps are left plain.
 bool reads_as_other_type(std::string_view text) {
   static constexpr std::string_view kWords[] = {
       "",      "~",     "null",  "Null",  "NULL", "true", "True",  "TRUE",
@@ -43,23 +149,7 @@ bool reads_as_other_type(std::string_view text) {
       "-.INF", "+.inf", "+.Inf", "+.INF", ".nan", ".NaN", ".NAN"};
   for (std::string_view w : kWords)
     if (text == w) return true;
-  constexpr std::string_view kDec = "0123456789";
-  if (all_digits(text, kDec)) return !(text.size() >= 2 && text[0] == '0');
-  if ((text[0] == '+' || text[0] == '-') && all_digits(text.substr(1), kDec)) return true;
-  if (text.size() > 2 && text[0] == '0') {
-    std::string_view rest = text.substr(2);
-    if (text[1] == 'x' && all_digits(rest, "0123456789abcdefABCDEF")) return true;
-    if (text[1] == 'o' && all_digits(rest, "01234567")) return true;
-    if (text[1] == 'b' && all_digits(rest, "01")) return true;
-  }
-  // A finite decimal float as a standard parser reads it; the words inf and nan stay texts.
-  std::string_view number = text;
-  if (number[0] == '+') number.remove_prefix(1);
-  if (number.find_first_of(kDec) == std::string_view::npos) return false;
-  double value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                   std::chars_format::general);
-  return ec == std::errc() && end == number.data() + number.size() && std::isfinite(value);
+  return core_number(text) || yaml11_int(text) || yaml11_float(text);
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "support/process.h"
 
 namespace rg {
 namespace {
@@ -38,8 +41,31 @@ TEST(YamlEmitter, TextScalarStyles) {
       {".inf", "k: '.inf'\n"},
       {"-.Inf", "k: '-.Inf'\n"},
       {".NaN", "k: '.NaN'\n"},
+      // Numbers of the YAML 1.2 core schema whatever their value, and of YAML 1.1.
+      {"007", "k: '007'\n"},
+      {"0234635", "k: '0234635'\n"},
+      {"089", "k: '089'\n"},
+      {"1e999", "k: '1e999'\n"},
+      {"-1.", "k: '-1.'\n"},
+      {"1_000", "k: '1_000'\n"},
+      {"+0b1_0", "k: '+0b1_0'\n"},
+      {"-0x_f", "k: '-0x_f'\n"},
+      {"0_7", "k: '0_7'\n"},
+      {"1:30", "k: '1:30'\n"},
+      {"-190:20:30", "k: '-190:20:30'\n"},
+      {"1:30.5", "k: '1:30.5'\n"},
+      {"1.2.3", "k: '1.2.3'\n"},
+      {"1_0.5_0", "k: '1_0.5_0'\n"},
+      {"6.8523015e+5", "k: '6.8523015e+5'\n"},
       // ... and these stay plain.
-      {"007", "k: 007\n"},
+      {"1:60", "k: 1:60\n"},
+      {"0:30", "k: 0:30\n"},
+      {"1e5_0", "k: 1e5_0\n"},
+      {"1.0e5x", "k: 1.0e5x\n"},
+      {"0o", "k: 0o\n"},
+      {"v1.2", "k: v1.2\n"},
+      {"on", "k: on\n"},
+      {"2024-03-05", "k: 2024-03-05\n"},
       {"1.0-beta", "k: 1.0-beta\n"},
       {"inf", "k: inf\n"},
       {"nan", "k: nan\n"},
@@ -73,6 +99,43 @@ TEST(YamlEmitter, TextScalarStyles) {
       {"line\xE2\x80\xA8sep", "k: \"line\\Lsep\"\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_entry(c.text), c.line) << c.text;
+}
+
+// Every short text over the characters of numbers, read back by a YAML 1.1 reader with its
+// number resolvers, must come back as the same text.
+TEST(YamlEmitter, NumberLikeTextsReadBackAsTextsInYaml11) {
+  constexpr std::string_view kAlphabet = "016._:e+-xb";
+  std::vector<std::string> texts = {"007", "0234635", "1_000", "1:30", "190:20:30.15", "0b1_1"};
+  std::vector<std::string> shorter = {""};
+  for (int length = 1; length <= 4; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& t : shorter)
+      for (char c : kAlphabet) longer.push_back(t + c);
+    texts.insert(texts.end(), longer.begin(), longer.end());
+    shorter = std::move(longer);
+  }
+  YamlValue root = YamlValue::sequence();
+  for (const std::string& t : texts) root.push(YamlValue::text(t));
+  auto doc = emit_yaml(root);
+  ASSERT_TRUE(doc.ok());
+
+  // One line per item: its type and its text.
+  test::RunSpec reader;
+  reader.argv = {"/usr/bin/python3", "-c",
+                 "import sys, yaml\n"
+                 "for v in yaml.safe_load(sys.stdin): print(type(v).__name__, v)\n"};
+  reader.stdin_text = *doc;
+  auto run = test::run(reader);
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  std::string expected;
+  for (const std::string& t : texts) expected += "str " + t + "\n";
+  // The first line that differs, so a failure names the text.
+  size_t at = 0;
+  for (size_t end; (end = expected.find('\n', at)) != std::string::npos; at = end + 1)
+    if (expected.compare(at, end + 1 - at, run.out, at, end + 1 - at) != 0) break;
+  EXPECT_EQ(run.out.substr(at, run.out.find('\n', at) - at),
+            expected.substr(at, expected.find('\n', at) - at));
+  EXPECT_EQ(run.out.size(), expected.size());
 }
 
 TEST(YamlEmitter, LiteralBlocksWithChompingAndIndentation) {
