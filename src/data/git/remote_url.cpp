@@ -197,6 +197,14 @@ std::string scp_address_to_https(std::string_view text) {
        segment_start = at + 1, at = text.find('@', at + 1)) {
     if (at == segment_start) continue;  // group 1 would be empty
     size_t colon = text.find(':', at + 1);
+    // A bracketed host holds colons of its own ("[::1]"): it ends at its ']', which a ':' must
+    // follow; without one there is no scp-like address to rewrite.
+    if (at + 1 < text.size() && text[at + 1] == '[') {
+      size_t close = text.find(']', at + 2);
+      if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
+        return std::string(text);
+      colon = close + 1;
+    }
     if (colon == std::string_view::npos) return std::string(text);  // no later '@' can match
     if (colon == at + 1) continue;                                  // group 2 would be empty
     size_t end = text.find('\n', colon + 1);

@@ -183,9 +183,24 @@ TEST(RemoteUrl, RewritesScpAddressesAsTheirPatternDoes) {
       {"no-at:all", "no-at:all"},
       {"u@host-without-colon", "u@host-without-colon"},
       {"u@h:line\nrest", "https://h/line\nrest"},
+      // A bracketed host keeps its colons.
+      {"git@[::1]:o/repo.git", "https://[::1]/o/repo.git"},
+      {"git@[fe80::1%25eth0]:r.git", "https://[fe80::1%25eth0]/r.git"},
+      {"git@[::1]/o", "git@[::1]/o"},
+      {"git@[::1", "git@[::1"},
   };
   for (const auto& [text, expected] : cases)
     EXPECT_EQ(scp_address_to_https(text), expected) << text;
+}
+
+TEST(RemoteUrl, HttpsFormOfABracketedScpHostParsesAndNamesTheProject) {
+  std::string https = scp_address_to_https("git@[::1]:o/repo.git");
+  auto url = parse_remote_url(https);
+  ASSERT_TRUE(url.ok()) << url.error().message();
+  EXPECT_EQ(url->host, "[::1]");
+  auto name = project_name_from_url(*url);
+  ASSERT_TRUE(name.ok());
+  EXPECT_EQ(*name, "repo");
 }
 
 TEST(RemoteUrl, NamesTheProjectAfterThePathsLastComponent) {
