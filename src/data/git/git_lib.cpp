@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
 #include <mutex>
 
 namespace rg::git {
@@ -14,8 +15,12 @@ Status set_up() {
   RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_SET_OWNER_VALIDATION, 0)));
   // Without these the library refuses a reftable repository before we can say why, and
   // refuses every sparse checkout. `config.worktree` is still not read by the library.
-  const char* extensions[] = {"refstorage", "worktreeconfig"};
-  RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, size_t{2})));
+  // `preciousobjects` (no pruning) and `partialclone` (objects may be fetched later) bind only
+  // writers and fetchers; a reader loses nothing by accepting them. `objectformat` stays
+  // refused: object ids of another length cannot be read here.
+  const char* extensions[] = {"refstorage", "worktreeconfig", "preciousobjects", "partialclone"};
+  RG_TRY_STATUS(
+      check(git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, std::size(extensions))));
   // A tree the churn reads as a parent's ("old") is read again one commit later as "new"; for
   // trees read through the library (loose objects) the default limit (4 KiB) would keep large
   // ones out of the cache. Packed trees have their own cache (object_reader.h).

@@ -17,9 +17,10 @@
 namespace rg::git {
 
 // Sets the library up once per process (later calls only return the first outcome): owner
-// validation off, the `refstorage` and `worktreeconfig` extensions accepted, and trees kept in
-// the object cache whatever their size. Safe only because nothing from a repository's
-// configuration is ever run (no hooks, filters or commands). Failure: the library's message.
+// validation off, the `refstorage`, `worktreeconfig`, `preciousobjects` and `partialclone`
+// extensions accepted, and trees kept in the object cache whatever their size. Safe only because
+// nothing from a repository's configuration is ever run (no hooks, filters or commands).
+// Failure: the library's message.
 Status init_library();
 
 // The message of the library's last error on this thread, or `fallback` when it has none.

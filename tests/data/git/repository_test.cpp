@@ -58,6 +58,16 @@ TEST_F(OpenRepository, RefusalsAndMissingPathsHaveTheirMessages) {
   test::TestRepo sparse;  // a sparse checkout turns on the per-worktree configuration
   sparse.run_git({"config", "core.repositoryformatversion", "1"});
   sparse.run_git({"config", "extensions.worktreeConfig", "true"});
+  // Extensions that only restrict writers (pruning, fetching) do not keep a reader out.
+  test::TestRepo precious;
+  precious.run_git({"config", "core.repositoryformatversion", "1"});
+  precious.run_git({"config", "extensions.preciousObjects", "true"});
+  test::TestRepo partial;
+  partial.run_git({"config", "core.repositoryformatversion", "1"});
+  partial.run_git({"config", "extensions.partialClone", "origin"});
+  test::TestRepo sha256;  // object ids of another length: not readable here
+  sha256.run_git({"config", "core.repositoryformatversion", "1"});
+  sha256.run_git({"config", "extensions.objectFormat", "sha256"});
 
   struct Case {
     fs::path input;
@@ -72,6 +82,9 @@ TEST_F(OpenRepository, RefusalsAndMissingPathsHaveTheirMessages) {
       {reftable.path(), {"reftable repositories are not yet supported"}},
       {other_storage.path(), {}},
       {sparse.path(), {}},
+      {precious.path(), {}},
+      {partial.path(), {}},
+      {sha256.path(), {"unsupported extension name extensions.objectformat"}},
       {repo.path() / "file.txt",
        {"Failed to access a directory, or path is not a directory: '" +
         (repo.path() / "file.txt").string() + "'"}},
