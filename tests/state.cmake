@@ -1,5 +1,6 @@
 repoglim_add_tests(state_tests
   SOURCES
+    data/state/refspec_test.cpp
     data/state/remote_url_test.cpp
     data/state/remote_test.cpp
     data/state/head_test.cpp

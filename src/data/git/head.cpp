@@ -8,59 +8,11 @@
 
 #include "data/git/config_snapshot.h"
 #include "data/git/reference_name.h"
+#include "data/git/refspec.h"
 #include "util/utf8.h"
 
 namespace rg::git {
 namespace {
-
-struct RefspecFree {
-  void operator()(git_refspec* p) const noexcept { git_refspec_free(p); }
-};
-using RefspecPtr = std::unique_ptr<git_refspec, RefspecFree>;
-
-// The first refspec of `specs` whose source matches `name`, applied to it; none when no
-// refspec matches or a negative one ("^...") excludes the name. A fetch refspec without a
-// destination stores nothing; a push refspec without one pushes to the same name.
-std::optional<std::string> apply_refspecs(const std::vector<std::string>& specs, bool is_fetch,
-                                          const std::string& name) {
-  std::vector<RefspecPtr> positive;
-  for (const std::string& text : specs) {
-    if (!is_fetch && (text == ":" || text == "+:")) {  // "matching": every branch to itself
-      positive.emplace_back(nullptr);
-      continue;
-    }
-    git_refspec* raw = nullptr;
-    if (git_refspec_parse(&raw, text.c_str(), is_fetch ? 1 : 0) < 0) {
-      git_error_clear();
-      continue;  // as Git, an unusable refspec does not stop the others
-    }
-    RefspecPtr spec(raw);
-    if (std::string_view(git_refspec_string(spec.get())).starts_with("^")) {
-      if (git_refspec_src_matches(spec.get(), name.c_str())) return std::nullopt;
-      continue;
-    }
-    positive.push_back(std::move(spec));
-  }
-  for (const RefspecPtr& spec : positive) {
-    if (spec == nullptr) return name;
-    if (!git_refspec_src_matches(spec.get(), name.c_str())) continue;
-    const char* dst = git_refspec_dst(spec.get());
-    if (dst == nullptr || *dst == '\0') {
-      if (is_fetch) continue;
-      return name;
-    }
-    git_buf out = GIT_BUF_INIT;
-    if (git_refspec_transform(&out, spec.get(), name.c_str()) < 0) {
-      git_error_clear();
-      git_buf_dispose(&out);
-      continue;
-    }
-    std::string result(out.ptr, out.size);
-    git_buf_dispose(&out);
-    return result;
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> non_empty(std::optional<std::string> value) {
   if (value && value->empty()) return std::nullopt;
@@ -79,7 +31,14 @@ bool config_bool(const ConfigSnapshot& config, const std::string& key) {
 // The local tracking reference that `remote_ref` (a name on remote `remote`) is fetched into.
 std::optional<std::string> tracking_for(const ConfigSnapshot& config, const std::string& remote,
                                         const std::string& remote_ref) {
-  return apply_refspecs(config.get_all("remote." + remote + ".fetch"), true, remote_ref);
+  std::vector<Refspec> fetch = parse_refspecs(config.get_all("remote." + remote + ".fetch"), true);
+  // Git (2.39) honours negative refspecs when it works out a push destination, but not when it
+  // looks up the tracking reference a fetch refspec gives.
+  std::erase_if(fetch, [](const Refspec& spec) { return spec.negative; });
+  std::optional<std::string> local = apply_refspecs(fetch, remote_ref);
+  // A fetch refspec that stores nothing gives no tracking reference.
+  if (local && local->empty()) return std::nullopt;
+  return local;
 }
 
 // The branch's upstream as a local reference name: `branch.<b>.merge` fetched from
@@ -112,7 +71,8 @@ std::optional<std::string> push_tracking_reference(const ConfigSnapshot& config,
 
   std::vector<std::string> push_specs = config.get_all("remote." + *remote + ".push");
   if (!push_specs.empty()) {
-    std::optional<std::string> destination = apply_refspecs(push_specs, false, branch_ref);
+    std::optional<std::string> destination =
+        apply_refspecs(parse_refspecs(push_specs, false), branch_ref);
     if (!destination) return std::nullopt;
     return tracking_for(config, *remote, *destination);
   }

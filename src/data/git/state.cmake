@@ -3,6 +3,7 @@
 add_library(repoglim_repostate STATIC
   data/git/config_snapshot.cpp
   data/git/reference_name.cpp
+  data/git/refspec.cpp
   data/git/head.cpp
   data/git/pending.cpp
   data/git/remote.cpp

@@ -68,6 +68,55 @@ TEST(PushTrackingReference, FollowsGitsPushRules) {
       {"push refspec that does not match",
        {{"config", "remote.origin.push", "refs/heads/other:refs/heads/x"}}},
       {"mirror remote", {{"config", "remote.origin.mirror", "true"}}},
+      // Push refspec shapes.
+      {"matching refspec", {{"config", "remote.origin.push", ":"}}},
+      {"forced matching refspec", {{"config", "remote.origin.push", "+:"}}},
+      {"matching refspec under push.default current",
+       {{"config", "remote.origin.push", ":"}, {"config", "push.default", "current"}}},
+      {"push refspec without destination", {{"config", "remote.origin.push", "refs/heads/main"}}},
+      {"wildcard push refspec without destination",
+       {{"config", "remote.origin.push", "refs/heads/*"}}},
+      {"destination-less refspec before one with a destination",
+       {{"config", "remote.origin.push", "refs/heads/main"},
+        {"config", "--add", "remote.origin.push", "refs/heads/main:refs/heads/pub"}}},
+      {"wildcard push refspec",
+       {{"config", "remote.origin.push", "refs/heads/*:refs/heads/pub/*"}}},
+      {"forced wildcard push refspec in the middle",
+       {{"config", "remote.origin.push", "+refs/heads/ma*n:refs/heads/x*y"}}},
+      {"negative refspec naming the branch",
+       {{"config", "remote.origin.push", "refs/heads/*:refs/heads/*"},
+        {"config", "--add", "remote.origin.push", "^refs/heads/main"}}},
+      {"negative wildcard refspec",
+       {{"config", "remote.origin.push", "^refs/heads/m*"},
+        {"config", "--add", "remote.origin.push", "refs/heads/*:refs/heads/*"}}},
+      {"negative refspec naming another branch",
+       {{"config", "remote.origin.push", "^refs/heads/other"},
+        {"config", "--add", "remote.origin.push", "refs/heads/main:refs/heads/main"}}},
+      {"negative refspec by short name",
+       {{"config", "remote.origin.push", "refs/heads/*:refs/heads/*"},
+        {"config", "--add", "remote.origin.push", "^main"}}},
+      {"push refspec by short name", {{"config", "remote.origin.push", "main:main"}}},
+      {"push refspec from HEAD", {{"config", "remote.origin.push", "HEAD:refs/heads/main"}}},
+      {"first matching push refspec wins",
+       {{"config", "remote.origin.push", "refs/heads/main:refs/heads/one"},
+        {"config", "--add", "remote.origin.push", "refs/heads/*:refs/heads/two/*"}}},
+      // Fetch refspec shapes on the way to the tracking branch.
+      {"negative fetch refspec naming the branch",
+       {{"config", "--add", "remote.origin.fetch", "^refs/heads/main"}}},
+      {"negative fetch refspec, push.default current",
+       {{"config", "--add", "remote.origin.fetch", "^refs/heads/main"},
+        {"config", "push.default", "current"}}},
+      {"fetch refspec storing nothing first",
+       {{"config", "remote.origin.fetch", "refs/heads/main:"},
+        {"config", "--add", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"},
+        {"config", "push.default", "current"}}},
+      {"fetch refspec without destination first",
+       {{"config", "remote.origin.fetch", "refs/heads/main"},
+        {"config", "--add", "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*"},
+        {"config", "push.default", "current"}}},
+      {"exact fetch refspec",
+       {{"config", "remote.origin.fetch", "refs/heads/main:refs/remotes/mine"},
+        {"config", "push.default", "current"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -79,6 +128,10 @@ TEST(PushTrackingReference, FollowsGitsPushRules) {
     auto config = git::ConfigSnapshot::of(handle.get());
     ASSERT_TRUE(config.ok());
     EXPECT_EQ(git::push_tracking_reference(*config, branch).value_or(""), expected);
+    // What the HEAD field shows after the branch.
+    std::string shown = repo.clone.run({"for-each-ref", "--format=%(push:short)", branch});
+    std::vector<std::string> refs = head_of(repo.clone).refs;
+    EXPECT_EQ(refs.size() > 1 ? refs[1] : "", shown);
   }
 }
 
