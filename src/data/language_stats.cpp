@@ -19,16 +19,33 @@ std::optional<Language> from_engine_language(SourceLanguage engine) {
   return std::nullopt;
 }
 
-// The lines that count for one language: code everywhere, prose where Markdown holds it, and
-// embedded code for the language of the file that embeds it. Blank lines never count.
+// The lines that count: code everywhere, prose where Markdown holds it, and embedded code for
+// the language of the file that embeds it. Blank lines never count.
+uint64_t own_lines(SourceLanguage language, uint64_t code_lines, uint64_t comment_lines) {
+  return code_lines + (language == SourceLanguage::Markdown ? comment_lines : 0);
+}
+
+// What a block of `language` embedded in a file adds to the file's language.
+uint64_t embedded_lines(SourceLanguage language, const cotal::LineCounts& counts) {
+  cotal::LineCounts folded = counts.folded();
+  return own_lines(language, folded.code_lines, folded.comment_lines);
+}
+
+// The lines a file of `language` with these counts adds to its language.
+uint64_t file_lines(SourceLanguage language, const cotal::LineCounts& counts) {
+  uint64_t lines = own_lines(language, counts.code_lines, counts.comment_lines);
+  for (const auto& [child, embedded] : counts.embedded) lines += embedded_lines(child, embedded);
+  return lines;
+}
+
 uint64_t counted_lines(SourceLanguage language, const cotal::LanguageTally& tally) {
-  uint64_t lines = tally.code_lines;
-  if (language == SourceLanguage::Markdown) lines += tally.comment_lines;
+  uint64_t lines = own_lines(language, tally.code_lines, tally.comment_lines);
   for (const auto& [child, files] : tally.embedded_files) {
     for (const cotal::FileCount& file : files) {
-      cotal::LineCounts folded = file.counts.folded();
-      lines += folded.code_lines;
-      if (child == SourceLanguage::Markdown) lines += folded.comment_lines;
+      // A notebook files each cell's counts under the cell's language: a cell counts what the
+      // same text counts as a file of that language (a Rust cell's doc comments included).
+      lines += language == SourceLanguage::Jupyter ? file_lines(child, file.counts)
+                                                   : embedded_lines(child, file.counts);
     }
   }
   return lines;

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -89,6 +91,47 @@ TEST(LanguageStats, NotebookCellsCountOnce) {
           "{\"cells\":[{\"cell_type\":\"markdown\",\"source\":[\"prose\\n\",\"```rust\\n\","
           "\"let a = 1;\\n\",\"let b = 2;\\n\",\"```\\n\"]}],\"metadata\":{},\"nbformat\":4}");
   EXPECT_EQ(m.stats(), (Stats{{Language::Jupyter, 5}}));
+}
+
+// The notebook of one code cell in `kernel`, holding `text`.
+std::string one_cell_notebook(std::string_view kernel, std::string_view cell_type,
+                              std::string_view text) {
+  std::string source;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    std::string line(text.substr(at, end - at));
+    if (line.back() == '\n') line.replace(line.size() - 1, 1, "\\n");
+    source += (source.empty() ? "\"" : ",\"") + line + "\"";
+    at = end;
+  }
+  return fmt::format(R"({{"cells":[{{"cell_type":"{}","source":[{}]}}],)"
+                     R"("metadata":{{"kernelspec":{{"language":"{}"}}}},"nbformat":4}})",
+                     cell_type, source, kernel);
+}
+
+TEST(LanguageStats, ANotebookCellCountsAsAFileOfItsLanguage) {
+  struct Case {
+    const char* kernel;
+    const char* cell_type;
+    const char* file;
+    Language language;
+    const char* text;
+  } cases[] = {
+      {"rust", "code", "a.rs", Language::Rust, "/// Doc line.\nfn f() {}\n"},
+      {"rust", "code", "a.rs", Language::Rust, "//! Crate doc.\n//! More.\n// plain\nfn f() {}\n"},
+      {"python", "code", "a.py", Language::Python, "# note\nx = 1\n\ny = 2\n"},
+      {"python", "markdown", "a.md", Language::Markdown,
+       "prose\n```rust\n/// doc\nlet a = 1;\n```\n"},
+  };
+  for (const Case& c : cases) {
+    Tree file;
+    file.write(c.file, c.text);
+    Stats as_file = file.stats({LanguageKind::Programming, LanguageKind::Prose});
+    ASSERT_EQ(as_file.size(), 1u) << c.text;
+    Tree notebook;
+    notebook.write("n.ipynb", one_cell_notebook(c.kernel, c.cell_type, c.text));
+    EXPECT_EQ(notebook.stats(), (Stats{{Language::Jupyter, as_file[c.language]}})) << c.text;
+  }
 }
 
 TEST(LanguageStats, IgnoredHiddenExcludedAndUnreadableFiles) {
