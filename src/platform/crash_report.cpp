@@ -62,18 +62,24 @@ void write_all(std::string_view text) {  // async-signal-safe
   }
 }
 
-[[noreturn]] void report_and_exit(std::string_view fault) {
-  if (g_hook) {
-    write_all(crash_report_text(g_metadata, fault));
-  } else {
-    write_all(fmt::format("repoglim: program fault: {}\n", fault));
-    void* frames[64];
-    int count = backtrace(frames, 64);
-    if (count > 0) {
-      write_all("backtrace:\n");
-      backtrace_symbols_fd(frames, count, STDERR_FILENO);
-    }
+// The report's text without the backtrace: the hook's, or the plain line asked for instead.
+std::string report_text(std::string_view fault) {
+  if (g_hook) return crash_report_text(g_metadata, fault);
+  return fmt::format("repoglim: program fault: {}\n", fault);
+}
+
+void write_backtrace() {  // async-signal-safe once backtrace() has been called before
+  void* frames[64];
+  int count = backtrace(frames, 64);
+  if (count > 0) {
+    write_all("backtrace:\n");
+    backtrace_symbols_fd(frames, count, STDERR_FILENO);
   }
+}
+
+[[noreturn]] void report_and_exit(std::string_view fault) {
+  write_all(report_text(fault));
+  if (!g_hook) write_backtrace();
   std::_Exit(101);
 }
 
@@ -97,6 +103,7 @@ void on_signal(int number) {
   if (number >= 0 && static_cast<size_t>(number) < g_signal_reports.size()) {
     write_all(g_signal_reports[static_cast<size_t>(number)]);
   }
+  if (!g_hook) write_backtrace();
   _exit(101);
 }
 
@@ -107,9 +114,14 @@ void install_signal_handlers() {
   stack.ss_sp = alternate_stack.data();
   stack.ss_size = alternate_stack.size();
   sigaltstack(&stack, nullptr);
+  // The first call of backtrace() loads the unwinder, which allocates: not in a handler.
+  if (!g_hook) {
+    void* frame[1];
+    backtrace(frame, 1);
+  }
   for (const FatalSignal& s : kFatalSignals) {
     g_signal_reports[static_cast<size_t>(s.number)] =
-        crash_report_text(g_metadata, fmt::format("fatal signal {}", s.name));
+        report_text(fmt::format("fatal signal {}", s.name));
     struct sigaction action {};
     action.sa_handler = on_signal;
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
@@ -158,7 +170,7 @@ void install_crash_reporter(const Environment& env) {
   g_metadata = program_crash_metadata();
   set_fault_handler(on_fault);
   std::set_terminate(on_terminate);
-  if (g_hook) install_signal_handlers();
+  install_signal_handlers();
 }
 
 }  // namespace rg

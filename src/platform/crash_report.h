@@ -32,9 +32,9 @@ bool crash_reporter_wanted(const std::optional<std::string>& backtrace_variable)
 std::string crash_report_text(const CrashMetadata& metadata, std::string_view fault);
 
 // The first step of a run. With the hook: faults, std::terminate and the fatal signals give the
-// report above on standard error. Without it: a plain one-line report with a backtrace, and
-// fatal signals keep their default. In sanitizer builds SIGSEGV, SIGBUS and SIGFPE are left to
-// the sanitizer, whose report is the better one. Also installs the handler of rg::fault.
+// report above on standard error. Without it: a plain one-line report with a backtrace. Either
+// way the process ends with status 101. In sanitizer builds SIGSEGV, SIGBUS and SIGFPE are left
+// to the sanitizer, whose report is the better one. Also installs the handler of rg::fault.
 void install_crash_reporter(const Environment& env);
 
 }  // namespace rg

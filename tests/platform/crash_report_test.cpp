@@ -78,6 +78,13 @@ TEST(CrashReporterDeathTest, ReportsAnInvalidMemoryAccess) {
         raise(SIGSEGV);
       },
       testing::ExitedWithCode(101), "internal fault: fatal signal SIGSEGV");
+  EXPECT_EXIT(
+      {
+        install_crash_reporter(without_hook());
+        raise(SIGSEGV);
+      },
+      testing::ExitedWithCode(101),
+      "^repoglim: program fault: fatal signal SIGSEGV \\(invalid memory access\\)\nbacktrace:\n");
 }
 #endif
 
@@ -95,6 +102,13 @@ TEST(CrashReporterDeathTest, WithoutTheHookFaultsStillEndWith101) {
         throw_uncaught();
       },
       testing::ExitedWithCode(101), "^repoglim: program fault: uncaught exception: bad state\n");
+  EXPECT_EXIT(
+      {
+        install_crash_reporter(without_hook());
+        raise(SIGILL);
+      },
+      testing::ExitedWithCode(101),
+      "^repoglim: program fault: fatal signal SIGILL \\(illegal instruction\\)\nbacktrace:\n");
 }
 
 }  // namespace
