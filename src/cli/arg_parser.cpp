@@ -254,7 +254,7 @@ class Parser {
       const Arg* arg = find_short(word[i]);
       if (arg == nullptr) {
         // The first name of the word stands for the whole word ("-1", "-foo").
-        const std::string shown = i == 1 ? std::string(word) : "-" + lossy_char(word, i);
+        const std::string shown = i == 1 ? utf8_lossy(word) : "-" + lossy_char(word, i);
         return ErrorBuilder()
             .plain("unexpected argument ")
             .quoted(Style::Rejected, shown)

@@ -205,6 +205,9 @@ TEST(ArgParser, ReportsUsageErrorsInFull) {
        error("invalid value 'bl\xEF\xBF\xBD' for '--color <COLOR>'\n"
              "  [possible values: red, green, blue]")},
       {{"--\xC3"}, error("unexpected argument '--\xEF\xBF\xBD' found")},
+      {{"-\xFF"}, error("unexpected argument '-\xEF\xBF\xBD' found")},
+      {{"-\xFFx"}, error("unexpected argument '-\xEF\xBF\xBDx' found")},
+      {{"-a\xFF"}, error("unexpected argument '-\xEF\xBF\xBD' found")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
