@@ -163,5 +163,30 @@ TEST(Language, LogosAreViewsIntoOneBlockInTableOrder) {
   }
 }
 
+// A colour marker switches colour for a whole word: one between two letters or digits draws a
+// word in two colours ("ra" and "x" of a register name).
+TEST(Language, LogoColourMarkersNeverSplitAWord) {
+  auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  auto is_marker = [](std::string_view text, size_t at) {
+    if (at + 3 > text.size()) return false;
+    return text[at] == '{' && std::isdigit(static_cast<unsigned char>(text[at + 1])) &&
+           text[at + 2] == '}';
+  };
+  for (Language language : values<Language>()) {
+    std::string_view logo = logo_text(language);
+    for (size_t at = 0; at < logo.size(); ++at) {
+      if (!is_marker(logo, at)) continue;
+      size_t end = at;
+      while (is_marker(logo, end)) end += 3;
+      if (at > 0 && end < logo.size() && is_word(logo[at - 1]) && is_word(logo[end])) {
+        size_t line_start = logo.rfind('\n', at) + 1;  // npos + 1 is 0
+        ADD_FAILURE() << output_name(language) << ": "
+                      << logo.substr(line_start, logo.find('\n', at) - line_start);
+      }
+      at = end - 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rg
