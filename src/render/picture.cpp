@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "util/file_read.h"
 #include "util/utf8.h"
@@ -41,8 +42,11 @@ Result<Picture> decode_other(const std::string& bytes) {
   stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(bytes.size()), &width, &height,
                                           &channels, STBI_rgb_alpha);
   if (pixels == nullptr) {
-    const char* reason = stbi_failure_reason();
-    return Error(reason != nullptr ? reason : "unknown image decoding error");
+    // On data cut short the decoder's reason is the name of the chunk it was reading, which may
+    // be empty or a letter or two: no message to show.
+    std::string_view reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "";
+    if (reason.size() < 4) return Error("truncated or corrupt image data");
+    return Error(std::string(reason));
   }
   Picture picture{static_cast<uint32_t>(width), static_cast<uint32_t>(height), {}};
   picture.rgba.assign(pixels,

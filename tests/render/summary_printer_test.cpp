@@ -231,6 +231,9 @@ TEST(SummaryPrinterPicture, LoadsOrFailsBeforeTheModeIsChosen) {
   const std::string missing = (dir.path() / "missing.png").string();
   const std::string corrupt = file("corrupt.png", png.substr(0, 8) + "not a chunk at all");
   const std::string not_picture = file("notes.png", "hello");
+  // Cut inside the header chunk and inside the first data chunk.
+  const std::string cut_30 = file("cut30.png", png.substr(0, 30));
+  const std::string cut_38 = file("cut38.png", png.substr(0, 38));
   const std::string valid_png = file("logo.png", png);
   const std::string valid_jpeg = file("logo.jpg", jpeg_bytes());
   const std::string valid_webp = file("logo.webp", webp_bytes());
@@ -255,6 +258,8 @@ TEST(SummaryPrinterPicture, LoadsOrFailsBeforeTheModeIsChosen) {
       {missing, true, std::nullopt, load_error(missing, "No such file or directory (os error 2)")},
       {corrupt, true, std::nullopt, load_error(corrupt, "first not IHDR")},
       {not_picture, true, std::nullopt, load_error(not_picture, "unknown image type")},
+      {cut_30, true, std::nullopt, load_error(cut_30, "truncated or corrupt image data")},
+      {cut_38, true, std::nullopt, load_error(cut_38, "truncated or corrupt image data")},
       {broken_webp, true, std::nullopt,
        load_error(broken_webp, "invalid or unsupported WebP data")},
       {dir.path().string(), true, std::nullopt,
