@@ -43,9 +43,9 @@ int print_early_exit(const rg::EarlyExit& exit) {
   return exit.exit_status;
 }
 
-// Steps 7 to 9: the info, the printer, the printing. The explicit flush makes a summary lost on
-// a full disk or a closed pipe a failed run; the writer is released before the printer, and both
-// before the options.
+// The info, the printer, the printing. The explicit flush makes a summary lost on a full disk or
+// a closed pipe a failed run; the writer is released before the printer, and both before the
+// options.
 rg::Status print_summary(const rg::RunOptions& options) {
   RG_TRY(rg::Info info, rg::assemble_info(options.info));
   RG_TRY(rg::SummaryPrinter printer, rg::SummaryPrinter::create(std::move(info), options.render));
@@ -54,7 +54,8 @@ rg::Status print_summary(const rg::RunOptions& options) {
   return out.flush();
 }
 
-// Steps 2 to 10. The parse's early exits are no errors: their status is the result.
+// A run after the crash hook: console, command line, listings, configuration, options, summary.
+// The parse's early exits are no errors: their status is the result.
 rg::Result<int> run(int argc, char** argv, const rg::Environment& env) {
   RG_TRY_STATUS(rg::enable_escape_sequences());
 

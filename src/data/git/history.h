@@ -1,4 +1,4 @@
-// Steps 3 to 7 of the assembly in one call: mailmap, walk from HEAD, churn worker alongside.
+// The history part of the assembly in one call: mailmap, walk from HEAD, churn worker alongside.
 #pragma once
 
 #include "data/git/traversal.h"
