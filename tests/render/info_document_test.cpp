@@ -262,7 +262,7 @@ TEST(InfoDocument, YamlOfEveryFieldKind) {
             "    description: null\n"
             "- HeadInfo:\n"
             "    headRefs:\n"
-            "      shortCommitId: 0123456\n"
+            "      shortCommitId: '0123456'\n"
             "      refs:\n"
             "      - main\n"
             "      - origin/main\n"
