@@ -23,6 +23,12 @@ class OpenRepository : public ::testing::Test {
 
 std::string real_path(const fs::path& p) { return fs::weakly_canonical(p).string(); }
 
+// Repository format 1 with one extension set.
+void set_extension(const test::TestRepo& repo, const std::string& name, const std::string& value) {
+  repo.run_git({"config", "core.repositoryformatversion", "1"});
+  repo.run_git({"config", "extensions." + name, value});
+}
+
 TEST_F(OpenRepository, FindsTheWorkTreeFromInsideIt) {
   repo.write("src/deep/file.txt", "x");
   repo.commit("initial", 1'700'000'000);
@@ -50,24 +56,18 @@ TEST_F(OpenRepository, RefusalsAndMissingPathsHaveTheirMessages) {
   test::git(bare_dir.path(), {"init", "-q", "--bare", "b.git"});
   repo.write("file.txt", "x");
   test::TestRepo reftable;
-  reftable.run_git({"config", "core.repositoryformatversion", "1"});
-  reftable.run_git({"config", "extensions.refstorage", "reftable"});
+  set_extension(reftable, "refstorage", "reftable");
   test::TestRepo other_storage;
-  other_storage.run_git({"config", "core.repositoryformatversion", "1"});
-  other_storage.run_git({"config", "extensions.refstorage", "Reftable"});
+  set_extension(other_storage, "refstorage", "Reftable");
   test::TestRepo sparse;  // a sparse checkout turns on the per-worktree configuration
-  sparse.run_git({"config", "core.repositoryformatversion", "1"});
-  sparse.run_git({"config", "extensions.worktreeConfig", "true"});
+  set_extension(sparse, "worktreeConfig", "true");
   // Extensions that only restrict writers (pruning, fetching) do not keep a reader out.
   test::TestRepo precious;
-  precious.run_git({"config", "core.repositoryformatversion", "1"});
-  precious.run_git({"config", "extensions.preciousObjects", "true"});
+  set_extension(precious, "preciousObjects", "true");
   test::TestRepo partial;
-  partial.run_git({"config", "core.repositoryformatversion", "1"});
-  partial.run_git({"config", "extensions.partialClone", "origin"});
+  set_extension(partial, "partialClone", "origin");
   test::TestRepo sha256;  // object ids of another length: not readable here
-  sha256.run_git({"config", "core.repositoryformatversion", "1"});
-  sha256.run_git({"config", "extensions.objectFormat", "sha256"});
+  set_extension(sha256, "objectFormat", "sha256");
 
   struct Case {
     fs::path input;
