@@ -8,6 +8,10 @@
 #include "cli/cli.h"
 #include "util/utf8.h"
 
+#ifndef REPOGLIM_VERSION
+#error "REPOGLIM_VERSION must be defined by the build"
+#endif
+
 namespace rg {
 namespace {
 
@@ -20,7 +24,8 @@ using args::ValueParser;
 using std::filesystem::path;
 
 constexpr std::string_view kAbout = "Command-line Git information tool";
-constexpr std::string_view kVersion = "3.3.0";
+// The project's version, which CMakeLists.txt states once for the program and its crash reports.
+constexpr std::string_view kVersion = REPOGLIM_VERSION;
 constexpr size_t kMaxTextColorsPerOccurrence = 6;
 
 // The one place that ties each option id to the type its values have.
