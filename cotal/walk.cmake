@@ -9,8 +9,6 @@ target_include_directories(cotal_walk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cotal/s
 target_link_libraries(cotal_walk PUBLIC Threads::Threads)
 
 # cotal_count_all: the walk plus the per-file counting on the worker pool.
-if(TARGET cotal)
-  add_library(cotal_count_all STATIC cotal/src/walk/count_all.cpp)
-  repoglim_defaults(cotal_count_all)
-  target_link_libraries(cotal_count_all PUBLIC cotal cotal_walk PRIVATE PkgConfig::TBB)
-endif()
+add_library(cotal_count_all STATIC cotal/src/walk/count_all.cpp)
+repoglim_defaults(cotal_count_all)
+target_link_libraries(cotal_count_all PUBLIC cotal cotal_walk PRIVATE PkgConfig::TBB)

@@ -28,21 +28,16 @@ set(REPOGLIM_FUZZERS "" CACHE INTERNAL "")
 add_custom_target(fuzzers)
 
 # repoglim_add_fuzzer(NAME LIBS target ... [INCLUDES dir ...])
-# Builds fuzz/<NAME>_fuzzer.cpp into <NAME>_fuzzer when every library it links is defined, so a
-# target whose parser has not landed is left out instead of breaking the configure.
+# Builds fuzz/<NAME>_fuzzer.cpp into <NAME>_fuzzer. A missing source or library fails the
+# configure: a fuzz target left out quietly would take its parser out of every fuzz run.
 function(repoglim_add_fuzzer name)
   cmake_parse_arguments(F "" "" "LIBS;INCLUDES" ${ARGN})
-  set(source ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzzer.cpp)
-  if(NOT EXISTS ${source})
-    return()
-  endif()
   foreach(lib IN LISTS F_LIBS)
     if(NOT TARGET ${lib})
-      message(STATUS "fuzz: ${name} left out (no target ${lib})")
-      return()
+      message(FATAL_ERROR "fuzz: ${name} links ${lib}, which is no target")
     endif()
   endforeach()
-  add_executable(${name}_fuzzer ${source})
+  add_executable(${name}_fuzzer ${PROJECT_SOURCE_DIR}/fuzz/${name}_fuzzer.cpp)
   repoglim_defaults(${name}_fuzzer)
   target_include_directories(${name}_fuzzer PRIVATE ${PROJECT_SOURCE_DIR}/src
                              ${PROJECT_SOURCE_DIR}/fuzz ${F_INCLUDES})
@@ -72,12 +67,14 @@ repoglim_add_fuzzer(config LIBS repoglim_config)
 # the cycle without changing what they do, so the fuzz build compiles cotal against a copy of
 # the header made so from the real one at configure time.
 set(_line_counts_h ${PROJECT_SOURCE_DIR}/cotal/include/cotal/line_counts.h)
-if(TARGET cotal AND EXISTS ${_line_counts_h})
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_line_counts_h})
-  file(READ ${_line_counts_h} _header)
-  string(FIND "${_header}" "struct LineCounts {" _at)
-  if(_at GREATER_EQUAL 0)
-    string(REPLACE "struct LineCounts {" "struct LineCounts {
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_line_counts_h})
+file(READ ${_line_counts_h} _header)
+string(FIND "${_header}" "struct LineCounts {" _at)
+if(_at LESS 0)
+  message(FATAL_ERROR "fuzz: ${_line_counts_h} no longer declares \"struct LineCounts {\"; "
+                      "the clang copy of it cannot be made")
+endif()
+string(REPLACE "struct LineCounts {" "struct LineCounts {
   LineCounts();
   ~LineCounts();
   LineCounts(const LineCounts&);
@@ -85,9 +82,9 @@ if(TARGET cotal AND EXISTS ${_line_counts_h})
   LineCounts& operator=(const LineCounts&);
   LineCounts& operator=(LineCounts&&) noexcept;
 " _header "${_header}")
-    set(_shadow ${CMAKE_BINARY_DIR}/fuzz_shadow)
-    file(WRITE ${_shadow}/include/cotal/line_counts.h "${_header}")
-    file(WRITE ${_shadow}/line_counts_members.cpp "#include \"cotal/line_counts.h\"
+set(_shadow ${CMAKE_BINARY_DIR}/fuzz_shadow)
+file(WRITE ${_shadow}/include/cotal/line_counts.h "${_header}")
+file(WRITE ${_shadow}/line_counts_members.cpp "#include \"cotal/line_counts.h\"
 namespace cotal {
 LineCounts::LineCounts() = default;
 LineCounts::~LineCounts() = default;
@@ -97,10 +94,8 @@ LineCounts& LineCounts::operator=(const LineCounts&) = default;
 LineCounts& LineCounts::operator=(LineCounts&&) noexcept = default;
 }  // namespace cotal
 ")
-    target_include_directories(cotal BEFORE PUBLIC ${_shadow}/include)
-    target_sources(cotal PRIVATE ${_shadow}/line_counts_members.cpp)
-  endif()
-endif()
+target_include_directories(cotal BEFORE PUBLIC ${_shadow}/include)
+target_sources(cotal PRIVATE ${_shadow}/line_counts_members.cpp)
 
 repoglim_add_fuzzer(decode_text LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(count_text LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)

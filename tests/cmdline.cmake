@@ -5,8 +5,6 @@ repoglim_add_tests(cmdline_tests
   LIBS repoglim_cmdline)
 
 # The same behaviours through the built program: statuses, streams, listings, write failures.
-if(TARGET repoglim)
-  repoglim_add_tests(cmdline_e2e_tests
-    SOURCES cli/command_line_e2e_test.cpp
-    E2E)
-endif()
+repoglim_add_tests(cmdline_e2e_tests
+  SOURCES cli/command_line_e2e_test.cpp
+  E2E)

@@ -3,10 +3,8 @@ repoglim_add_tests(document_writer_tests
   LIBS repoglim_doc_writers)
 
 # The documents are part of the summary printer (they share its time texts).
-if(TARGET repoglim_render)
-  repoglim_add_tests(info_document_tests
-    SOURCES render/info_document_test.cpp
-    LIBS repoglim_render)
-endif()
+repoglim_add_tests(info_document_tests
+  SOURCES render/info_document_test.cpp
+  LIBS repoglim_render)
 
 repoglim_add_tests(documents_e2e_tests SOURCES render/documents_e2e_test.cpp E2E)

@@ -1,6 +1,4 @@
 # The License field and the licence-file scan, against the built-in corpus.
-if(TARGET repoglim_license)
-  repoglim_add_tests(license_tests
-    SOURCES license/license_test.cpp
-    LIBS repoglim_license)
-endif()
+repoglim_add_tests(license_tests
+  SOURCES license/license_test.cpp
+  LIBS repoglim_license)

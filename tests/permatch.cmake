@@ -1,13 +1,11 @@
 # The licence matcher: preprocessing, scoring, the store loader, the built-in corpus and the
 # corpus builder (which pulls in libexpat for its XML fixtures).
-if(TARGET permatch AND TARGET permatch_builder)
-  repoglim_add_tests(permatch_tests
-    SOURCES
-      permatch/preprocess_test.cpp
-      permatch/text_data_test.cpp
-      permatch/store_test.cpp
-      permatch/load_store_test.cpp
-      permatch/embedded_corpus_test.cpp
-      permatch/corpus_build_test.cpp
-    LIBS permatch permatch_builder PkgConfig::ZSTD PkgConfig::ICU)
-endif()
+repoglim_add_tests(permatch_tests
+  SOURCES
+    permatch/preprocess_test.cpp
+    permatch/text_data_test.cpp
+    permatch/store_test.cpp
+    permatch/load_store_test.cpp
+    permatch/embedded_corpus_test.cpp
+    permatch/corpus_build_test.cpp
+  LIBS permatch permatch_builder PkgConfig::ZSTD PkgConfig::ICU)

@@ -1,23 +1,17 @@
 # Reliability: the regression tests of fuzz findings (each in its area's style, against that
 # area's library) and the hostile repositories and work trees, run against the built program.
-if(TARGET cotal_walk)
-  repoglim_add_tests(reliability_walk_tests
-    SOURCES reliability/glob_regression_test.cpp
-    LIBS cotal_walk)
-endif()
+repoglim_add_tests(reliability_walk_tests
+  SOURCES reliability/glob_regression_test.cpp
+  LIBS cotal_walk)
 
 repoglim_add_tests(reliability_util_tests
   SOURCES reliability/file_read_regression_test.cpp
   LIBS repoglim_util)
 
-if(TARGET repoglim_manifest)
-  repoglim_add_tests(reliability_manifest_tests
-    SOURCES reliability/manifest_regression_test.cpp
-    LIBS repoglim_manifest)
-endif()
+repoglim_add_tests(reliability_manifest_tests
+  SOURCES reliability/manifest_regression_test.cpp
+  LIBS repoglim_manifest)
 
-if(TARGET repoglim)
-  repoglim_add_tests(hostile_e2e_tests
-    SOURCES reliability/hostile_repository_test.cpp reliability/hostile_worktree_test.cpp
-    E2E)
-endif()
+repoglim_add_tests(hostile_e2e_tests
+  SOURCES reliability/hostile_repository_test.cpp reliability/hostile_worktree_test.cpp
+  E2E)

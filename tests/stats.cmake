@@ -1,5 +1,3 @@
-if(TARGET repoglim_stats)
-  repoglim_add_tests(stats_tests
-    SOURCES data/language_stats_test.cpp
-    LIBS repoglim_stats)
-endif()
+repoglim_add_tests(stats_tests
+  SOURCES data/language_stats_test.cpp
+  LIBS repoglim_stats)

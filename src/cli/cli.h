@@ -25,7 +25,7 @@ struct InfoArgs {
   std::optional<uint64_t> number_of_languages;
   std::optional<uint64_t> number_of_file_churns;
   std::optional<uint64_t> churn_pool_size;
-  std::optional<uint64_t> activity_months;  // 3, 6 or 12: the parser admits no other
+  std::optional<uint64_t> activity_months;  // the parser admits only kActivityMonthChoices
   std::optional<std::vector<std::string>> exclude;
   std::optional<UserRegex> ignore_author;  // compiled during the parse
   bool no_merges = false;
@@ -37,7 +37,8 @@ struct InfoArgs {
 };
 
 struct TextFormattingArgs {
-  std::optional<std::vector<uint8_t>> text_colors;  // each below 16, at most 6 per occurrence
+  // Each below kColorNumberLimit, at most kMaxTextColors per occurrence.
+  std::optional<std::vector<uint8_t>> text_colors;
   bool iso_time = false;
   std::optional<NumberSeparator> number_separator;
   bool no_bold = false;
@@ -45,7 +46,7 @@ struct TextFormattingArgs {
 
 struct AsciiArgs {
   std::optional<std::string> ascii_input;            // may be empty
-  std::optional<std::vector<uint8_t>> ascii_colors;  // each below 16
+  std::optional<std::vector<uint8_t>> ascii_colors;  // each below kColorNumberLimit
   std::optional<Language> ascii_language;
   std::optional<When> true_color;
 };
@@ -53,7 +54,7 @@ struct AsciiArgs {
 struct ImageArgs {
   std::optional<std::filesystem::path> image;  // never empty
   std::optional<ImageProtocol> image_protocol;
-  std::optional<uint64_t> color_resolution;  // 16, 32, 64, 128 or 256
+  std::optional<uint64_t> color_resolution;  // one of kColorResolutionChoices
 };
 
 struct VisualsArgs {

@@ -3,10 +3,16 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/option_values.h"
 #include "util/utf8.h"
+
+#ifndef REPOGLIM_VERSION
+#error "REPOGLIM_VERSION must be defined by the build"
+#endif
 
 namespace rg {
 namespace {
@@ -20,8 +26,8 @@ using args::ValueParser;
 using std::filesystem::path;
 
 constexpr std::string_view kAbout = "Command-line Git information tool";
-constexpr std::string_view kVersion = "3.3.0";
-constexpr size_t kMaxTextColorsPerOccurrence = 6;
+// The project's version, which CMakeLists.txt states once for the program and its crash reports.
+constexpr std::string_view kVersion = REPOGLIM_VERSION;
 
 // The one place that ties each option id to the type its values have.
 namespace key {
@@ -120,8 +126,9 @@ ValueParser<uint8_t> color_number_parser() {
         if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
         auto number = parse_signed(text);
         if (!number) return Rejection{Rejection::Kind::Invalid, number.error().message()};
-        if (*number < 0 || *number > 15) {
-          return Rejection{Rejection::Kind::Invalid, fmt::format("{} is not in 0..16", *number)};
+        if (*number < 0 || *number >= kColorNumberLimit) {
+          return Rejection{Rejection::Kind::Invalid,
+                           fmt::format("{} is not in 0..{}", *number, kColorNumberLimit)};
         }
         return static_cast<uint8_t>(*number);
       },
@@ -150,15 +157,28 @@ ValueParser<E> list_parser() {
           std::move(names)};
 }
 
-ValueParser<uint64_t> numeric_choice_parser(std::vector<std::string> choices) {
-  return {[choices](std::string_view text) -> args::ParsedValue<uint64_t> {
+// One of `choices`, written exactly as the help lists it (no sign, no leading zero).
+ValueParser<uint64_t> numeric_choice_parser(std::span<const uint64_t> choices) {
+  std::vector<std::string> names;
+  for (uint64_t choice : choices) names.push_back(fmt::to_string(choice));
+  return {[choices, names](std::string_view text) -> args::ParsedValue<uint64_t> {
             if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
-            for (const std::string& choice : choices) {
-              if (choice == text) return parse_count(choice).value();
+            for (size_t i = 0; i < names.size(); ++i) {
+              if (names[i] == text) return choices[i];
             }
             return Rejection{Rejection::Kind::NotPossible, ""};
           },
-          choices};
+          names};
+}
+
+template <class E, size_t N>
+std::string value_names(const std::array<E, N>& values) {
+  std::string out;
+  for (E value : values) {
+    if (!out.empty()) out += ' ';
+    out += value_name(value);
+  }
+  return out;
 }
 
 ArgInfo flag(std::string long_name, char short_name, std::string help, std::string long_help = "") {
@@ -203,15 +223,20 @@ void add_info_args(args::Command& command) {
   command.add_flag(key::no_title, flag("no-title", 0, "Hides the title"));
   command.add_option(
       key::number_of_authors,
-      one("number-of-authors", 0, "NUM", "Maximum NUM of authors to be shown [default: 3]"),
+      one("number-of-authors", 0, "NUM",
+          fmt::format("Maximum NUM of authors to be shown [default: {}]", kDefaultNumberOfAuthors)),
       count_parser());
   command.add_option(
       key::number_of_languages,
-      one("number-of-languages", 0, "NUM", "Maximum NUM of languages to be shown [default: 6]"),
+      one("number-of-languages", 0, "NUM",
+          fmt::format("Maximum NUM of languages to be shown [default: {}]",
+                      kDefaultNumberOfLanguages)),
       count_parser());
   command.add_option(
       key::number_of_file_churns,
-      one("number-of-file-churns", 0, "NUM", "Maximum NUM of file churns to be shown [default: 3]"),
+      one("number-of-file-churns", 0, "NUM",
+          fmt::format("Maximum NUM of file churns to be shown [default: {}]",
+                      kDefaultNumberOfFileChurns)),
       count_parser());
   command.add_option(
       key::churn_pool_size,
@@ -223,8 +248,10 @@ void add_info_args(args::Command& command) {
       count_parser());
   command.add_option(
       key::activity_months,
-      one("activity-months", 0, "NUM", "NUM of months shown in the activity field [default: 12]"),
-      numeric_choice_parser({"3", "6", "12"}));
+      one("activity-months", 0, "NUM",
+          fmt::format("NUM of months shown in the activity field [default: {}]",
+                      kDefaultActivityMonths)),
+      numeric_choice_parser(kActivityMonthChoices));
   command.add_option(key::exclude,
                      list("exclude", 'e', "EXCLUDE",
                           "Exclude files & directories matching EXCLUDE from language stats and "
@@ -242,7 +269,8 @@ void add_info_args(args::Command& command) {
                    flag("include-hidden", 0, "Count hidden files and directories"));
   command.add_option(key::language_types,
                      list("language-types", 'T', "TYPE",
-                          "Filters output by language type [default: programming markup]"),
+                          fmt::format("Filters output by language type [default: {}]",
+                                      value_names(kDefaultLanguageTypes))),
                      list_parser<LanguageKind>());
 }
 
@@ -252,18 +280,22 @@ void add_text_formatting_args(args::Command& command) {
                              "Changes the text colors (X X X...)\n\nGoes in order of title, ~, "
                              "underline, key, separator, and value\n\nFor example:\n\n'--text-"
                              "colors 9 10 11 12 13 14'");
-  text_colors.max_values = kMaxTextColorsPerOccurrence;
+  text_colors.max_values = kMaxTextColors;
   command.add_option(key::text_colors, std::move(text_colors), color_number_parser());
   command.add_flag(key::iso_time, flag("iso-time", 'z', "Use ISO 8601 formatted timestamps"));
   command.add_option(
       key::number_separator,
-      one("number-separator", 0, "SEPARATOR", "Which thousands SEPARATOR to use [default: plain]"),
+      one("number-separator", 0, "SEPARATOR",
+          fmt::format("Which thousands SEPARATOR to use [default: {}]",
+                      value_name(kDefaultNumberSeparator))),
       list_parser<NumberSeparator>());
   command.add_flag(key::no_bold, flag("no-bold", 0, "Turns off bold formatting"));
 }
 
 void add_ascii_args(args::Command& command) {
   command.set_heading("ASCII");
+  const std::string true_color_help = fmt::format(
+      "Specify when to use true color [default: {}]", value_name(kDefaultTrueColor));
   command.add_option(
       key::ascii_input,
       one("ascii-input", 0, "STRING", "Takes a non-empty STRING as input to replace the ASCII logo",
@@ -280,9 +312,10 @@ void add_ascii_args(args::Command& command) {
       hidden_values(one("ascii-language", 'a', "LANGUAGE", "Which LANGUAGE's ascii art to print")),
       list_parser<Language>());
   command.add_option(key::true_color,
-                     one("true-color", 0, "WHEN", "Specify when to use true color [default: auto]",
-                         "Specify when to use true color [default: auto]\n\nIf set to auto: true "
-                         "color will be enabled if supported by the terminal"),
+                     one("true-color", 0, "WHEN", true_color_help,
+                         true_color_help +
+                             "\n\nIf set to auto: true color will be enabled if supported by the "
+                             "terminal"),
                      list_parser<When>());
 }
 
@@ -296,8 +329,10 @@ void add_image_args(args::Command& command) {
                      list_parser<ImageProtocol>());
   command.add_option(key::color_resolution,
                      one("color-resolution", 0, "VALUE",
-                         "VALUE of color resolution to use with SIXEL backend [default: 64]"),
-                     numeric_choice_parser({"16", "32", "64", "128", "256"}));
+                         fmt::format("VALUE of color resolution to use with SIXEL backend "
+                                     "[default: {}]",
+                                     kDefaultColorResolution)),
+                     numeric_choice_parser(kColorResolutionChoices));
 }
 
 void add_visuals_args(args::Command& command) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "cli/option_values.h"
 #include "strictjson/reader.h"
 
 namespace rg {
@@ -291,20 +292,27 @@ Result<Config> Config::from_json(strictjson::Reader& reader) {
 }
 
 Status Config::validate() const {
-  if (activity_months && *activity_months != 3 && *activity_months != 6 && *activity_months != 12) {
-    return Error("`activity-months` must be one of 3, 6, 12");
+  if (activity_months && !is_choice(kActivityMonthChoices, *activity_months)) {
+    return Error(fmt::format("`activity-months` must be one of {}",
+                             fmt::join(kActivityMonthChoices, ", ")));
   }
-  if (color_resolution && *color_resolution != 16 && *color_resolution != 32 &&
-      *color_resolution != 64 && *color_resolution != 128 && *color_resolution != 256) {
-    return Error("`color-resolution` must be one of 16, 32, 64, 128, 256");
+  if (color_resolution && !is_choice(kColorResolutionChoices, *color_resolution)) {
+    return Error(fmt::format("`color-resolution` must be one of {}",
+                             fmt::join(kColorResolutionChoices, ", ")));
   }
   for (uint8_t color : ascii_colors) {
-    if (color >= 16) return Error("`ascii-colors` must be below 16");
+    if (color >= kColorNumberLimit) {
+      return Error(fmt::format("`ascii-colors` must be below {}", kColorNumberLimit));
+    }
   }
   for (uint8_t color : text_colors) {
-    if (color >= 16) return Error("`text-colors` must be below 16");
+    if (color >= kColorNumberLimit) {
+      return Error(fmt::format("`text-colors` must be below {}", kColorNumberLimit));
+    }
   }
-  if (text_colors.size() > 6) return Error("`text-colors` takes at most 6 colors");
+  if (text_colors.size() > kMaxTextColors) {
+    return Error(fmt::format("`text-colors` takes at most {} colors", kMaxTextColors));
+  }
   if (language_types && language_types->empty()) {
     return Error("`language-types` takes at least one type");
   }

@@ -60,8 +60,9 @@ struct Config {
   // "invalid value: {}, expected {}") alike.
   static Result<Config> from_json(strictjson::Reader& reader);
 
-  // The value rules the reader does not know (allowed months and resolutions, colours below
-  // 16, at most 6 text colours, a non-empty `language-types`); the first broken one's message.
+  // The value rules the reader does not know (the allowed months and resolutions, colour
+  // numbers and text-colour count of option_values.h, a non-empty `language-types`); the first
+  // broken one's message.
   Status validate() const;
 
   friend bool operator==(const Config&, const Config&) = default;

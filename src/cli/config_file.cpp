@@ -11,24 +11,13 @@
 namespace rg {
 namespace {
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // The first code point that is not Unicode white space; absent when there is none. `text`
 // must be valid UTF-8.
 std::optional<char32_t> first_non_space(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = len == 1 ? lead : len == 2 ? lead & 0x1F : len == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t k = 1; k < len && i + k < text.size(); ++k) c = (c << 6) | (byte(i + k) & 0x3F);
-    if (!is_unicode_space(c)) return c;
-    i += len;
+  while (!text.empty()) {
+    const Utf8Char c = decode_utf8(text);
+    if (!is_unicode_space(c.code)) return c.code;
+    text.remove_prefix(c.length);
   }
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/cli.h"
 #include "cli/config.h"
+#include "cli/option_values.h"
 #include "platform/environment.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
@@ -50,12 +51,15 @@ Result<RunOptions> RunOptions::merge(Cli cli, std::optional<Config> config,
   info.input = std::move(cli.input);
   info.disabled_fields = pick_list(args.disabled_fields, file.disabled_fields);
   info.no_title = args.no_title || file.no_title;
-  info.number_of_authors = pick<uint64_t>(args.number_of_authors, file.number_of_authors, 3);
-  info.number_of_languages = pick<uint64_t>(args.number_of_languages, file.number_of_languages, 6);
+  info.number_of_authors =
+      pick(args.number_of_authors, file.number_of_authors, kDefaultNumberOfAuthors);
+  info.number_of_languages =
+      pick(args.number_of_languages, file.number_of_languages, kDefaultNumberOfLanguages);
   info.number_of_file_churns =
-      pick<uint64_t>(args.number_of_file_churns, file.number_of_file_churns, 3);
+      pick(args.number_of_file_churns, file.number_of_file_churns, kDefaultNumberOfFileChurns);
   info.churn_pool_size = pick(args.churn_pool_size, file.churn_pool_size);
-  info.activity_months = pick<uint64_t>(args.activity_months, file.activity_months, 12);
+  info.activity_months =
+      pick(args.activity_months, file.activity_months, kDefaultActivityMonths);
   info.exclude = pick_list(args.exclude, file.exclude);
   if (args.ignore_author) {
     info.ignore_author = std::move(args.ignore_author);
@@ -75,7 +79,7 @@ Result<RunOptions> RunOptions::merge(Cli cli, std::optional<Config> config,
     info.language_types = std::move(*args.language_types);
   } else if (file.language_types) {
     info.language_types = std::move(*file.language_types);
-  }  // else the default kinds of InfoOptions
+  }  // else kDefaultLanguageTypes, as InfoOptions starts
 
   RenderOptions& render = options.render;
   render.ascii_colors = pick_list(cli.ascii.ascii_colors, file.ascii_colors);
@@ -83,7 +87,8 @@ Result<RunOptions> RunOptions::merge(Cli cli, std::optional<Config> config,
   render.image = pick(cli.image.image, file.image);
   render.image_protocol = pick(cli.image.image_protocol, file.image_protocol);
   render.ascii_input = pick(cli.ascii.ascii_input, file.ascii_input);
-  render.color_resolution = pick<uint64_t>(cli.image.color_resolution, file.color_resolution, 64);
+  render.color_resolution =
+      pick(cli.image.color_resolution, file.color_resolution, kDefaultColorResolution);
   render.no_art = cli.visuals.no_art || file.no_art;
   render.no_bold = cli.text_formatting.no_bold || file.no_bold;
   render.iso_time = cli.text_formatting.iso_time || file.iso_time;
@@ -91,10 +96,11 @@ Result<RunOptions> RunOptions::merge(Cli cli, std::optional<Config> config,
   render.no_color_palette = cli.visuals.no_color_palette || file.no_color_palette;
   render.output = pick(cli.developer.output, file.output);
   render.number_separator =
-      pick(cli.text_formatting.number_separator, file.number_separator, NumberSeparator::Plain);
+      pick(cli.text_formatting.number_separator, file.number_separator, kDefaultNumberSeparator);
   render.ascii_language = pick(cli.ascii.ascii_language, file.ascii_language);
   // Last, so a bad file pattern fails before COLORTERM is looked at.
-  render.true_color = use_true_color(pick(cli.ascii.true_color, file.true_color, When::Auto), env);
+  render.true_color =
+      use_true_color(pick(cli.ascii.true_color, file.true_color, kDefaultTrueColor), env);
   return options;
 }
 

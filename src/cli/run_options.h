@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/language.h"
+#include "cli/option_values.h"
 #include "cli/value_lists.h"
 #include "util/user_regex.h"
 
@@ -22,11 +23,11 @@ struct InfoOptions {
   std::filesystem::path input = ".";
   std::vector<InfoFieldKind> disabled_fields;
   bool no_title = false;
-  uint64_t number_of_authors = 3;
-  uint64_t number_of_languages = 6;
-  uint64_t number_of_file_churns = 3;
+  uint64_t number_of_authors = kDefaultNumberOfAuthors;
+  uint64_t number_of_languages = kDefaultNumberOfLanguages;
+  uint64_t number_of_file_churns = kDefaultNumberOfFileChurns;
   std::optional<uint64_t> churn_pool_size;  // absent: whatever the worker diffs during the walk
-  uint64_t activity_months = 12;            // 3, 6 or 12
+  uint64_t activity_months = kDefaultActivityMonths;  // one of kActivityMonthChoices
   std::vector<std::string> exclude;
   std::optional<UserRegex> ignore_author;
   bool no_merges = false;
@@ -34,17 +35,18 @@ struct InfoOptions {
   bool http_url = false;
   bool hide_token = false;
   bool include_hidden = false;
-  std::vector<LanguageKind> language_types{LanguageKind::Programming, LanguageKind::Markup};
+  std::vector<LanguageKind> language_types{kDefaultLanguageTypes.begin(),
+                                           kDefaultLanguageTypes.end()};
 };
 
 // The output options, lent to the summary printer (which keeps a copy).
 struct RenderOptions {
-  std::vector<uint8_t> ascii_colors;  // each below 16
-  std::vector<uint8_t> text_colors;   // each below 16, at most 6
+  std::vector<uint8_t> ascii_colors;  // each below kColorNumberLimit
+  std::vector<uint8_t> text_colors;   // each below kColorNumberLimit, at most kMaxTextColors
   std::optional<std::filesystem::path> image;
   std::optional<ImageProtocol> image_protocol;  // carried, read by no output path
   std::optional<std::string> ascii_input;
-  uint64_t color_resolution = 64;  // 16, 32, 64, 128 or 256
+  uint64_t color_resolution = kDefaultColorResolution;  // one of kColorResolutionChoices
   bool no_art = false;
   bool no_bold = false;
   bool iso_time = false;
@@ -52,7 +54,7 @@ struct RenderOptions {
   bool nerd_fonts = false;
   bool no_color_palette = false;
   std::optional<OutputFormat> output;
-  NumberSeparator number_separator = NumberSeparator::Plain;
+  NumberSeparator number_separator = kDefaultNumberSeparator;
   std::optional<Language> ascii_language;
 };
 

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "cli/run_options.h"
@@ -25,59 +23,38 @@
 #include "data/license.h"
 #include "data/manifest/manifest_scan.h"
 #include "util/file_read.h"
+#include "util/worker_thread.h"
 
 namespace rg {
 namespace {
 
-// The statistics thread. Destroying it without join() detaches the thread, so an error path
-// returns at once and never ends the process by destroying a joinable thread.
+// The statistics thread; an error path leaves it to run out unwaited.
 class StatsThread {
  public:
   using Job = std::function<std::optional<LanguageLines>(LanguageStatsRequest)>;
 
   static Result<StatsThread> start(Job job, LanguageStatsRequest request) {
-    auto shared = std::make_shared<Shared>();
-    try {
-      // The thread owns its job, its request and a share of the result: nothing on the
-      // caller's stack, which may be gone before the thread ends.
-      std::thread thread([shared, job = std::move(job), request = std::move(request)]() mutable {
-        // An exception escaping a std::thread would terminate the process.
-        try {
-          shared->lines = job(std::move(request));
-          shared->completed = true;
-        } catch (...) {
-          shared->completed = false;
-        }
-      });
-      return StatsThread(std::move(thread), std::move(shared));
-    } catch (const std::system_error&) {
-      return Error("Failed to start the language statistics thread");
-    }
+    Result<WorkerThread<std::optional<LanguageLines>>> thread =
+        WorkerThread<std::optional<LanguageLines>>::start(
+            [job = std::move(job), request = std::move(request)]() mutable {
+              return job(std::move(request));
+            });
+    if (!thread.ok()) return Error("Failed to start the language statistics thread");
+    return StatsThread(std::move(thread).value());
   }
 
   // Waits for the job. A job that did not complete is the error "BUG: panic in language
   // statistics thread", with no cause.
   Result<std::optional<LanguageLines>> join() {
-    thread_.join();
-    if (!shared_->completed) return Error("BUG: panic in language statistics thread");
-    return std::move(shared_->lines);
-  }
-
-  StatsThread(StatsThread&&) noexcept = default;
-  StatsThread& operator=(StatsThread&&) = delete;
-  ~StatsThread() {
-    if (thread_.joinable()) thread_.detach();
+    std::optional<std::optional<LanguageLines>> lines = thread_.join();
+    if (!lines) return Error("BUG: panic in language statistics thread");
+    return std::move(*lines);
   }
 
  private:
-  struct Shared {
-    std::optional<LanguageLines> lines;
-    bool completed = false;  // written by the thread before it ends; read after the join
-  };
-  StatsThread(std::thread thread, std::shared_ptr<Shared> shared)
-      : thread_(std::move(thread)), shared_(std::move(shared)) {}
-  std::thread thread_;
-  std::shared_ptr<Shared> shared_;
+  explicit StatsThread(WorkerThread<std::optional<LanguageLines>> thread)
+      : thread_(std::move(thread)) {}
+  WorkerThread<std::optional<LanguageLines>> thread_;
 };
 
 // The fields computed ahead of their adders; absent when disabled (a disabled field does no work).

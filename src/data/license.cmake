@@ -7,7 +7,6 @@ repoglim_defaults(repoglim_license)
 target_link_libraries(repoglim_license PUBLIC repoglim_util repoglim_language PRIVATE permatch)
 
 # The benchmark driver of bench/license; not part of the test run.
-option(REPOGLIM_BENCH "Build the benchmark drivers under bench/" OFF)
 if(REPOGLIM_BENCH)
   add_executable(license_bench ${PROJECT_SOURCE_DIR}/bench/license_bench.cpp)
   repoglim_defaults(license_bench)

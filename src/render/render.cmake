@@ -12,25 +12,23 @@ if(NOT STB_FOUND)
   add_library(PkgConfig::STB ALIAS repoglim_stb)
 endif()
 
-if(TARGET repoglim_language AND TARGET repoglim_doc_writers)
-  add_library(repoglim_render STATIC
-    render/styled_text.cpp
-    render/language_chips.cpp
-    render/info_lines.cpp
-    render/picture.cpp
-    render/summary_printer.cpp
-    render/ascii/logo.cpp
-    render/fields/number_format.cpp
-    render/fields/time_text.cpp
-    render/fields/text_fields.cpp
-    render/fields/languages.cpp
-    render/fields/authors.cpp
-    render/fields/activity.cpp
-    render/fields/churn.cpp
-    render/info_document.cpp
-  )
-  repoglim_defaults(repoglim_render)
-  target_link_libraries(repoglim_render
-    PUBLIC repoglim_language repoglim_doc_writers repoglim_util PkgConfig::FMT
-    PRIVATE PkgConfig::STB PkgConfig::WEBP)
-endif()
+add_library(repoglim_render STATIC
+  render/styled_text.cpp
+  render/language_chips.cpp
+  render/info_lines.cpp
+  render/picture.cpp
+  render/summary_printer.cpp
+  render/ascii/logo.cpp
+  render/fields/number_format.cpp
+  render/fields/time_text.cpp
+  render/fields/text_fields.cpp
+  render/fields/languages.cpp
+  render/fields/authors.cpp
+  render/fields/activity.cpp
+  render/fields/churn.cpp
+  render/info_document.cpp
+)
+repoglim_defaults(repoglim_render)
+target_link_libraries(repoglim_render
+  PUBLIC repoglim_language repoglim_doc_writers repoglim_util PkgConfig::FMT
+  PRIVATE PkgConfig::STB PkgConfig::WEBP)

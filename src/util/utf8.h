@@ -35,4 +35,7 @@ void append_utf8(std::string& out, char32_t code);
 // The number of characters as `decode_utf8` reads them.
 size_t count_chars(std::string_view text);
 
+// Unicode's White_Space property.
+bool is_unicode_space(char32_t code);
+
 }  // namespace rg

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <vector>
 
 #include "data/git/commit_header.h"
@@ -337,31 +336,18 @@ Result<ChurnResult> ChurnWorker::run() && {
   return result;
 }
 
-struct ChurnThread::Shared {
-  std::optional<Result<ChurnResult>> result;  // written by the thread before it ends
-};
-
 Result<ChurnThread> ChurnThread::start(ChurnWorker worker) {
-  auto shared = std::make_shared<Shared>();
-  try {
-    std::thread thread([worker = std::move(worker), shared]() mutable {
-      shared->result.emplace(std::move(worker).run());
-    });
-    return ChurnThread(std::move(thread), std::move(shared));
-  } catch (const std::system_error& e) {
-    return Error(e.what()).context("Failed to start the churn worker thread");
-  }
+  RG_TRY(WorkerThread<Result<ChurnResult>> thread,
+         WorkerThread<Result<ChurnResult>>::start(
+             [worker = std::move(worker)]() mutable { return std::move(worker).run(); })
+             .context("Failed to start the churn worker thread"));
+  return ChurnThread(std::move(thread));
 }
 
 Result<ChurnResult> ChurnThread::join() {
-  if (!thread_.joinable()) fault("ChurnThread::join called twice");
-  thread_.join();
-  if (!shared_->result) fault("churn worker thread ended without a result");
-  return std::move(*shared_->result);
-}
-
-ChurnThread::~ChurnThread() {
-  if (thread_.joinable()) thread_.detach();
+  std::optional<Result<ChurnResult>> result = thread_.join();
+  if (!result) fault("churn worker thread ended without a result");
+  return std::move(*result);
 }
 
 }  // namespace rg::git

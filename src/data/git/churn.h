@@ -7,12 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "data/git/git_lib.h"
 #include "util/result.h"
+#include "util/worker_thread.h"
 
 namespace rg::git {
 
@@ -105,16 +105,9 @@ class ChurnThread {
   // Waits for the worker and takes its result. Call once.
   Result<ChurnResult> join();
 
-  ChurnThread(ChurnThread&&) noexcept = default;
-  ChurnThread& operator=(ChurnThread&&) = delete;
-  ~ChurnThread();
-
  private:
-  struct Shared;
-  ChurnThread(std::thread thread, std::shared_ptr<Shared> shared)
-      : thread_(std::move(thread)), shared_(std::move(shared)) {}
-  std::thread thread_;
-  std::shared_ptr<Shared> shared_;  // the thread's result; the thread holds a share
+  explicit ChurnThread(WorkerThread<Result<ChurnResult>> thread) : thread_(std::move(thread)) {}
+  WorkerThread<Result<ChurnResult>> thread_;
 };
 
 }  // namespace rg::git

@@ -1,8 +1,5 @@
 # repoglim_history: repository discovery, the commit walk, mailmap, co-authors, the churn worker
 # and the history fields.
-if(NOT TARGET PkgConfig::ZLIB)
-  pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
-endif()
 add_library(repoglim_history STATIC
   data/git/git_lib.cpp
   data/git/repository.cpp
@@ -22,7 +19,6 @@ target_link_libraries(repoglim_history
 )
 
 # The benchmark driver of bench/history; not part of the test run.
-option(REPOGLIM_BENCH "Build the benchmark drivers under bench/" OFF)
 if(REPOGLIM_BENCH)
   add_executable(history_bench ${PROJECT_SOURCE_DIR}/bench/history_bench.cpp)
   repoglim_defaults(history_bench)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "util/file_read.h"
+#include "util/utf8.h"
 
 namespace rg::git {
 namespace {
@@ -41,35 +42,16 @@ std::optional<std::string> non_empty(std::string_view s) {
   return std::string(s);
 }
 
-// Code point and length of the UTF-8 sequence at the start of `s`; length 0 when invalid.
-uint32_t decode_first(std::string_view s, size_t& len) {
-  auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  len = 0;
-  if (s.empty()) return 0;
-  if (b(0) < 0x80) return len = 1, b(0);
-  size_t n = b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC0 ? 2 : 0;
-  if (n == 0 || s.size() < n) return 0;
-  uint32_t cp = b(0) & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  len = n;
-  return cp;
-}
-
-bool is_unicode_space(uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
+// Length of the white-space character starting `s` at `i`, 0 when none starts there.
+size_t space_length_at(std::string_view s, size_t i) {
+  const size_t length = utf8_sequence_length(s, i);
+  return length != 0 && is_unicode_space(decode_utf8(s.substr(i)).code) ? length : 0;
 }
 
 // Length of the white-space character ending `s`, 0 when it does not end in one.
 size_t trailing_space_length(std::string_view s) {
   for (size_t n = 1; n <= 4 && n <= s.size(); ++n) {
-    size_t len = 0;
-    uint32_t cp = decode_first(s.substr(s.size() - n), len);
-    if (len == n) return is_unicode_space(cp) ? n : 0;
+    if (utf8_sequence_length(s, s.size() - n) == n) return space_length_at(s, s.size() - n);
   }
   return 0;
 }
@@ -105,11 +87,10 @@ Result<std::string> read_blob(git_repository* repo, const std::string& spec) {
 }  // namespace
 
 std::string_view trim_unicode_space(std::string_view text) {
-  for (;;) {
-    size_t len = 0;
-    uint32_t cp = decode_first(text, len);
-    if (len == 0 || !is_unicode_space(cp)) break;
-    text.remove_prefix(len);
+  while (!text.empty()) {
+    const size_t length = space_length_at(text, 0);
+    if (length == 0) break;
+    text.remove_prefix(length);
   }
   while (size_t n = trailing_space_length(text)) text.remove_suffix(n);
   return text;

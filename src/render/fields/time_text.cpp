@@ -2,32 +2,54 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 
 #include "render/fields/field.h"
 
 namespace rg {
 namespace {
 
-// Days since 1970-01-01 to a proleptic Gregorian date (the era-based civil-date conversion).
-struct CivilDate {
-  int64_t year;
-  unsigned month;
-  unsigned day;
+using std::chrono::days;
+using std::chrono::hours;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+// The relative texts count months of 30 days and years of 365 days.
+constexpr days kMonth{30};
+constexpr days kYear{365};
+
+// A span up to this reads as "now", and one up to kSecondsUpTo in seconds.
+constexpr seconds kNowUpTo{10};
+constexpr seconds kSecondsUpTo{45};
+
+// Beyond the seconds a span reads in the largest unit it has reached: as one unit up to
+// `one_up_to` (about one and a half units), then counted in whole units, at least 2, up to
+// `counted_up_to`, where the next unit takes over. The last unit counts on without end.
+struct UnitStep {
+  TimePeriod::Kind kind;
+  seconds unit;
+  seconds one_up_to;
+  seconds counted_up_to;
+};
+constexpr UnitStep kUnitSteps[] = {
+    {TimePeriod::Kind::Minutes, minutes{1}, seconds{90}, minutes{45}},
+    {TimePeriod::Kind::Hours, hours{1}, minutes{90}, hours{22}},
+    {TimePeriod::Kind::Days, days{1}, hours{36}, days{6} + hours{12}},
+    {TimePeriod::Kind::Weeks, days{7}, days{10} + hours{12}, days{29}},
+    {TimePeriod::Kind::Months, kMonth, days{45}, days{345}},
+    {TimePeriod::Kind::Years, kYear, days{547}, seconds::max()},
 };
 
-CivilDate civil_from_days(int64_t days) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-  return {year, month, day};
-}
+// The ISO texts cover the years 0 to 9999.
+constexpr std::chrono::sys_seconds kFirstIsoTime{
+    std::chrono::sys_days{std::chrono::year{0} / std::chrono::January / 1}};
+constexpr std::chrono::sys_seconds kLastIsoTime{
+    std::chrono::sys_days{std::chrono::year{9999} / std::chrono::December / 31} + days{1} -
+    seconds{1}};
+
+constexpr uint64_t in_seconds(seconds span) { return static_cast<uint64_t>(span.count()); }
 
 // |a - b| with the signed difference saturated at the 64-bit limits.
 uint64_t saturating_distance(int64_t a, int64_t b) {
@@ -53,21 +75,16 @@ int64_t system_now() {
 
 TimePeriod time_period(uint64_t f) {
   using K = TimePeriod::Kind;
-  const auto at_least_2 = [](uint64_t n) { return n < 2 ? uint64_t{2} : n; };
-  if (f <= 10) return {K::Now, 0};
-  if (f <= 45) return {K::Seconds, f};
-  if (f <= 90) return {K::Minutes, 1};
-  if (f <= 2700) return {K::Minutes, at_least_2(f / 60)};
-  if (f <= 5400) return {K::Hours, 1};
-  if (f <= 79200) return {K::Hours, at_least_2(f / 3600)};
-  if (f <= 129600) return {K::Days, 1};
-  if (f <= 561600) return {K::Days, at_least_2(f / 86400)};
-  if (f <= 907200) return {K::Weeks, 1};
-  if (f <= 2505600) return {K::Weeks, at_least_2(f / 604800)};
-  if (f <= 3888000) return {K::Months, 1};
-  if (f <= 29808000) return {K::Months, at_least_2(f / 2592000)};
-  if (f <= 47260800) return {K::Years, 1};
-  return {K::Years, at_least_2(f / 31536000)};
+  if (f <= in_seconds(kNowUpTo)) return {K::Now, 0};
+  if (f <= in_seconds(kSecondsUpTo)) return {K::Seconds, f};
+  const auto counted = [f](const UnitStep& step) {
+    return TimePeriod{step.kind, std::max<uint64_t>(2, f / in_seconds(step.unit))};
+  };
+  for (const UnitStep& step : kUnitSteps) {
+    if (f <= in_seconds(step.one_up_to)) return {step.kind, 1};
+    if (f <= in_seconds(step.counted_up_to)) return counted(step);
+  }
+  return counted(std::end(kUnitSteps)[-1]);
 }
 
 std::string time_period_text(TimePeriod period) {
@@ -88,18 +105,19 @@ std::string time_period_text(TimePeriod period) {
   return "now";
 }
 
-std::optional<std::string> format_iso8601_utc(int64_t seconds) {
-  if (seconds < -62167219200 || seconds > 253402300799) return std::nullopt;
-  // Floored division: a time before 1970 lies on the previous day at a non-negative second.
-  int64_t days = seconds / 86400;
-  int64_t second_of_day = seconds % 86400;
-  if (second_of_day < 0) {
-    second_of_day += 86400;
-    days -= 1;
+std::optional<std::string> format_iso8601_utc(int64_t since_epoch) {
+  if (since_epoch < kFirstIsoTime.time_since_epoch().count() ||
+      since_epoch > kLastIsoTime.time_since_epoch().count()) {
+    return std::nullopt;
   }
-  const CivilDate date = civil_from_days(days);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month, date.day,
-                     second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
+  const std::chrono::sys_seconds time{seconds{since_epoch}};
+  // Floored: a time before 1970 lies on its day at a non-negative time of day.
+  const std::chrono::sys_days day = std::chrono::floor<days>(time);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss<seconds> of_day{time - day};
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                     of_day.hours().count(), of_day.minutes().count(), of_day.seconds().count());
 }
 
 std::string format_time(bool iso_time, int64_t timestamp, int64_t now) {
@@ -108,7 +126,7 @@ std::string format_time(bool iso_time, int64_t timestamp, int64_t now) {
   }
   const uint64_t distance = saturating_distance(timestamp, now);
   const std::string text = time_period_text(time_period(distance));
-  if (distance <= 10) return text;
+  if (distance <= in_seconds(kNowUpTo)) return text;
   return timestamp < now ? fmt::format("{} ago", text) : fmt::format("in {}", text);
 }
 

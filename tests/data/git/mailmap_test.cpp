@@ -53,6 +53,26 @@ TEST(Mailmap, LaterLinesOverrideOnlyWhatTheyGive) {
   EXPECT_EQ(resolved(map, "n", "a@x"), "Second Name|canonical@x");
 }
 
+TEST(TrimUnicodeSpace, TrimsWhiteSpaceCharactersAndKeepsEverythingElse) {
+  struct Row {
+    std::string_view text;
+    std::string_view trimmed;
+  };
+  const Row rows[] = {
+      {"\xE3\x80\x80 Ann\t\xC2\xA0", "Ann"},    // U+3000, U+00A0
+      {"\xE2\x80\xA8\xE2\x80\x8A", ""},         // U+2028, U+200A
+      {"Ann\xE2\x80\x8B", "Ann\xE2\x80\x8B"},   // U+200B is no white space
+      {"A\xC2\xA0" "B", "A\xC2\xA0" "B"},       // inside: kept
+      {"\xA0" "Ann\x80", "\xA0" "Ann\x80"},     // stray continuation bytes are no space
+      {"\xC0\xA0" "Ann", "\xC0\xA0" "Ann"},     // an overlong form of U+0020 is no space
+      {"Ann \xE2\x80", "Ann \xE2\x80"},         // a truncated sequence ends the text
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
+    EXPECT_EQ(trim_unicode_space(row.text), row.trimmed);
+  }
+}
+
 class MailmapLoad : public ::testing::Test {
  protected:
   void SetUp() override { test::isolate_git_library(); }
