@@ -27,6 +27,16 @@ MARKER_EXCEPTIONS = {"jupyter-notebooks": 2, "objective-c": 1}
 MIN_LOGO_LINES, MAX_LOGO_LINES = 4, 25
 MIN_LOGO_BYTES, MAX_LOGO_BYTES = 150, 1327
 MAX_LOGO_COLUMNS = 40
+# A black entry (named black, or a true colour darker than #555555 in every channel) vanishes
+# on a dark terminal, so it may only shade a drawing: full blocks and spaces, never letters,
+# code or outlines.
+DARK_CHANNEL = 0x55
+SHADING = {" ", "\u2588"}
+# The big lettering of a name is five lines tall; a logo must also hold a drawing taller than
+# that. A drawing line holds a block, box-drawing or symbol character, or is ASCII art without
+# any word (two letters in a row) in it.
+MIN_DRAWING_LINES = 7
+WORD = re.compile(r"[A-Za-z]{2,}")
 COLUMNS = ["number", "value name", "display name", "output name", "engine", "kind",
            "basic colours", "true colours"]
 
@@ -40,6 +50,28 @@ def allowed_char(c):
     o = ord(c)
     return (0x20 <= o <= 0x7E or 0x2500 <= o <= 0x255D or
             o in (0x2588, 0x00B7, 0x25A1, 0x25CF, 0x25E1))
+
+
+def black_entries(row):
+    """The indexes of the colour list that are black in either colour mode."""
+    black = {i for i, code in enumerate(row.basic) if code == BASIC_COLORS["black"]}
+    for i, rgb in enumerate(row.true or []):
+        if max(rgb) < DARK_CHANNEL:
+            black.add(i)
+    return black
+
+
+def drawing_line(visible):
+    if any(ord(c) > 0x7E for c in visible):
+        return True
+    return visible.strip() != "" and not WORD.search(visible)
+
+
+def colored_runs(line):
+    """Yields (marker digit, text) for each run of the line after a marker."""
+    marks = list(MARKER.finditer(line))
+    for m, after in zip(marks, marks[1:] + [None]):
+        yield int(m.group(1)), line[m.end():after.start() if after else len(line)]
 
 
 def logo_file_name(output_name):
@@ -191,6 +223,8 @@ def check_logo(path, data, row, problems):
     if not MIN_LOGO_LINES <= len(lines) <= MAX_LOGO_LINES:
         bad(1, f"has {len(lines)} lines, expected {MIN_LOGO_LINES}..{MAX_LOGO_LINES}")
     used = set()
+    black = black_entries(row)
+    drawing_run = tallest_drawing = 0
     for line_no, line in enumerate(lines, start=1):
         if not MARKER.match(line):
             bad(line_no, "does not begin with a colour marker")
@@ -203,6 +237,16 @@ def check_logo(path, data, row, problems):
             if not allowed_char(c):
                 bad(line_no, f"holds the character U+{ord(c):04X}, which logos may not use")
                 break
+        for digit, run in colored_runs(line):
+            drawn = sorted(set(run) - SHADING)
+            if digit in black and drawn:
+                bad(line_no, f"draws '{''.join(drawn)}' in the black colour {{{digit}}}, "
+                    "which may hold only blocks and spaces")
+        drawing_run = drawing_run + 1 if drawing_line(visible) else 0
+        tallest_drawing = max(tallest_drawing, drawing_run)
+    if lines and tallest_drawing < MIN_DRAWING_LINES:
+        bad(1, f"has no drawing of {MIN_DRAWING_LINES} lines or more (the tallest is "
+            f"{tallest_drawing}): lettering alone is no emblem")
     count = MARKER_EXCEPTIONS.get(row.value_name, len(row.basic))
     if used != set(range(count)):
         expected = ", ".join("{%d}" % i for i in range(count))

@@ -77,6 +77,14 @@ def lines(n, width=30, first="{0}"):
     return "".join(first + "#" * width + "\n" for _ in range(n))
 
 
+BIG_ZSH = "".join("{0}" + row + "\n" for row in [
+    "\u2588\u2588\u2588\u2588  \u2588\u2588\u2588 \u2588  \u2588",
+    "   \u2588  \u2588    \u2588  \u2588",
+    "  \u2588    \u2588\u2588  \u2588\u2588\u2588\u2588",
+    " \u2588       \u2588 \u2588  \u2588",
+    "\u2588\u2588\u2588\u2588 \u2588\u2588\u2588  \u2588  \u2588"])
+
+
 def two_color(n):
     return "{0}" + "=" * 30 + "{1}!\n" + lines(n - 1)
 
@@ -126,16 +134,34 @@ CASES = [
     ("a rounded corner", logo("Zsh", lines(4) + "{0}\u256D" + "#" * 20 + "\n"),
      "holds the character U+256D"),
     ("invalid UTF-8", logo("Zsh", lines(5).encode() + b"{0}\xff\n"), "is not UTF-8"),
+    ("letters in a black entry", logo("Json", lines(7) + "{0}ok {1}\"key\": 1 \u2588\n"),
+     "Json.logo:8: draws '\"1:eky' in the black colour {1}, which may hold only blocks and "
+     "spaces"),
+    ("an outline in a true colour darker than #555555",
+     logo("Processing", "{1}/\\{0}/\\\n" + lines(7, first="{1}") + "{0}\u2588\n"),
+     "Processing.logo:1: draws '/\\' in the black colour {0}"),
+    ("code in a true colour just under #555555", set_cell("scheme", 7, "#545454"),
+     "Scheme.logo:13: draws '()*definqsx' in the black colour {0}"),
+    ("lettering alone", logo("Zsh", BIG_ZSH + "{0}\n{0}autoload -Uz compinit\n"),
+     "Zsh.logo:1: has no drawing of 7 lines or more (the tallest is 5): lettering alone is no "
+     "emblem"),
+    ("a drawing cut by a line of code", logo("Zsh", lines(3) + "{0}echo hi\n" + lines(6)),
+     "Zsh.logo:1: has no drawing of 7 lines or more (the tallest is 6)"),
 ]
 
 # Changes the generator must accept.
 GOOD = [
     ("the data as it is", lambda data_dir: None),
     # "{" before a marker is literal, so this line uses {1}; "{x}" and "{12" are no markers.
-    ("a literal brace before a marker", logo("Bash", "{0}{{1}x}{x}{12\n" + lines(5))),
-    ("the jupyter exception", logo("Jupyter", two_color(6))),
+    ("a literal brace before a marker", logo("Bash", "{0}{{1}x}{x}{12\n" + lines(6))),
+    ("the jupyter exception", logo("Jupyter", two_color(7))),
     ("box drawing and the other symbols",
-     logo("Zsh", lines(4) + "{0}\u2500\u255D\u2588\u00B7\u25A1\u25CF\u25E1\n")),
+     logo("Zsh", lines(6) + "{0}\u2500\u255D\u2588\u00B7\u25A1\u25CF\u25E1\n")),
+    # Blocks in a black entry are shading; #555555 itself (Scheme's true colour in the data as
+    # it is) is no black.
+    ("shading in a black entry", logo("Json", lines(7) + "{1}\u2588 \u2588{0}x\n")),
+    ("a drawing of ASCII art with a lone letter in it",
+     logo("Zsh", lines(6) + "{0}  \\__ O __/\n" + "{0}echo hi\n")),
 ]
 
 
