@@ -227,6 +227,8 @@ class UntrackedWalk {
         continue;
       }
       Tracked below = tracked_below(folder.tracked, rel);
+      // A sparse-directory entry: a tracked folder whose files the caller did not list.
+      if (!below.empty() && below.front().size() == rel.size() + 1) continue;
       if (!below.empty()) {
         feeder.add(Folder{std::move(rel), ignore, below});
         continue;

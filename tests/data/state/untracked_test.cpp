@@ -1,0 +1,333 @@
+#include "data/git/untracked.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace rg::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A repository made by git, whose untracked entries are counted both by count_untracked and by
+// `git status`; git runs with a home of its own, so the user's excludes file never applies.
+class Repo {
+ public:
+  Repo() {
+    fs::create_directories(home_.path());
+    run({"init", "-q", "-b", "main"});
+  }
+  const fs::path& path() const { return dir_.path(); }
+  fs::path home() const { return home_.path(); }
+
+  std::string run(const std::vector<std::string>& args) const {
+    return test::git(path(), args, {{"HOME", home().string()}, {"XDG_CONFIG_HOME", std::nullopt}});
+  }
+  void write(const std::string& relative, std::string_view content = "x\n") const {
+    dir_.write(relative, content);
+  }
+  void mkdir(const std::string& relative) const { fs::create_directories(path() / relative); }
+  // Every file written so far that is not in the index yet, added and committed (ignored ones
+  // too), so the index side is clean.
+  void commit(const std::vector<std::string>& files) const {
+    if (files.empty()) return;
+    std::vector<std::string> args{"add", "-f", "--"};
+    args.insert(args.end(), files.begin(), files.end());
+    run(args);
+    run({"commit", "-q", "-m", "files"});
+  }
+
+  // The "??" entries of git status in the mode ("normal" or "all").
+  uint64_t git_count(const std::string& mode) const {
+    std::string out = run({"status", "--porcelain=v1", "-z", "--untracked-files=" + mode});
+    uint64_t untracked = 0;
+    size_t start = 0;
+    while (start < out.size()) {
+      size_t end = out.find('\0', start);
+      if (end == std::string::npos) end = out.size();
+      std::string_view entry(out.data() + start, end - start);
+      if (entry.substr(0, 3) == "?? ")
+        ++untracked;
+      else
+        ADD_FAILURE() << "not a clean index side: " << entry;
+      start = end + 1;
+    }
+    return untracked;
+  }
+
+  uint64_t our_count(UntrackedMode mode) const {
+    std::string listed = run({"ls-files", "-z", "--sparse"});
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start < listed.size()) {
+      size_t end = listed.find('\0', start);
+      paths.push_back(listed.substr(start, end - start));
+      start = end + 1;
+    }
+    std::vector<std::string_view> views(paths.begin(), paths.end());
+    UntrackedRequest request;
+    request.work_tree = path().string();
+    request.tracked = views;
+    request.info_exclude = (path() / ".git/info/exclude").string();
+    request.excludes_file = (home() / ".config/git/ignore").string();
+    request.mode = mode;
+    return count_untracked(request);
+  }
+
+  // Both modes against git.
+  void expect_as_git(const std::string& what) const {
+    EXPECT_EQ(our_count(UntrackedMode::Collapsed), git_count("normal")) << what << " (normal)";
+    EXPECT_EQ(our_count(UntrackedMode::EveryFile), git_count("all")) << what << " (all)";
+  }
+
+ private:
+  test::TempDir dir_;
+  test::TempDir home_;
+};
+
+struct Expected {
+  uint64_t normal;
+  uint64_t all;
+};
+
+void expect_counts(const Repo& repo, Expected expected, const std::string& what) {
+  EXPECT_EQ(repo.our_count(UntrackedMode::Collapsed), expected.normal) << what << " (normal)";
+  EXPECT_EQ(repo.our_count(UntrackedMode::EveryFile), expected.all) << what << " (all)";
+}
+
+TEST(Untracked, FoldersCollapseInNormalModeOnly) {
+  Repo repo;
+  repo.write("tracked/a.c");
+  repo.commit({"tracked/a.c"});
+  repo.write("tracked/new.c");
+  repo.write("fresh/one.c");
+  repo.write("fresh/deeper/two.c");
+  repo.write("fresh/deeper/three.c");
+  repo.mkdir("empty/inside");
+  expect_counts(repo, {2, 4}, "two new entries, four new files");
+  repo.expect_as_git("collapsed folders");
+  EXPECT_EQ(repo.our_count(UntrackedMode::None), 0u);
+}
+
+TEST(Untracked, NestedRepositoryCountsOnceEmptyOrNot) {
+  Repo repo;
+  repo.write("kept.c");
+  repo.commit({"kept.c"});
+  repo.run({"init", "-q", "empty"});
+  repo.run({"init", "-q", "full"});
+  repo.write("full/a.c");
+  repo.write("full/b/c.c");
+  repo.run({"init", "-q", "outer/inner"});
+  expect_counts(repo, {3, 3}, "empty, full, outer holding inner");
+  repo.expect_as_git("nested repositories");
+}
+
+TEST(Untracked, IgnoredContentAndReincludedFiles) {
+  Repo repo;
+  repo.write(".gitignore", "*.log\n!keep.log\nbuild/\n!build/wanted.c\n");
+  repo.write("src/a.c");
+  repo.commit({".gitignore", "src/a.c"});
+  repo.write("logs/x.log");          // a folder of ignored files only: nothing
+  repo.write("logs/y.log");
+  repo.write("src/keep.log");        // re-included
+  repo.write("src/drop.log");
+  repo.write("build/wanted.c");      // below an ignored folder: cannot be re-included
+  repo.write("mixed/z.log");
+  repo.write("mixed/keep.log");
+  expect_counts(repo, {2, 2}, "keep.log twice");
+  repo.expect_as_git("ignored and re-included");
+}
+
+TEST(Untracked, ExcludeSourcesAndTheirPrecedence) {
+  Repo repo;
+  repo.write("a.c");
+  repo.commit({"a.c"});
+  repo.write(".git/info/exclude", "*.tmp\n!special.tmp\n");
+  fs::create_directories(repo.home() / ".config/git");
+  std::ofstream(repo.home() / ".config/git/ignore") << "*.bak\nspecial.tmp\n*.txt\n";
+  repo.write("sub/.gitignore", "!*.txt\n");
+  repo.write("x.tmp");
+  repo.write("special.tmp");  // info/exclude re-includes it over the excludes file
+  repo.write("y.bak");
+  repo.write("z.txt");
+  repo.write("sub/w.txt");    // the folder's own file wins over the excludes file
+  repo.commit({"sub/.gitignore"});
+  expect_counts(repo, {2, 2}, "special.tmp and sub/w.txt");
+  repo.expect_as_git("exclude sources");
+}
+
+TEST(Untracked, ByteOrderMarkOfAnIgnoreFileIsSkipped) {
+  Repo repo;
+  repo.write(".gitignore", "\xEF\xBB\xBF*.log\n");
+  repo.write("a.c");
+  repo.commit({".gitignore", "a.c"});
+  repo.write("x.log");
+  repo.write("y.c");
+  expect_counts(repo, {1, 1}, "only y.c");
+  repo.expect_as_git("byte-order mark");
+}
+
+TEST(Untracked, OnlyGitignoreFilesAreIgnoreFiles) {
+  Repo repo;
+  repo.write(".ignore", "*.c\n");
+  repo.write(".cotalgnore", "*.c\n");
+  repo.commit({".ignore", ".cotalgnore"});
+  repo.write("a.c");
+  repo.write(".hidden/b.c");  // no hidden-file rule
+  expect_counts(repo, {2, 2}, "a.c and .hidden/");
+}
+
+TEST(Untracked, TrackedPathNowAFolderOrLinkCountsNothingBelow) {
+  Repo repo;
+  repo.write("was_file");
+  repo.write("was_link_target");
+  repo.write("keep.c");
+  repo.commit({"was_file", "was_link_target", "keep.c"});
+  fs::remove(repo.path() / "was_file");
+  repo.write("was_file/inside.c");
+  repo.write("was_file/deeper/more.c");
+  fs::remove(repo.path() / "was_link_target");
+  fs::create_symlink("keep.c", repo.path() / "was_link_target");
+  expect_counts(repo, {0, 0}, "the index side's business");
+}
+
+TEST(Untracked, LinksCountAsFilesAndAreNotFollowed) {
+  Repo repo;
+  repo.write("dir/a.c");
+  repo.commit({"dir/a.c"});
+  fs::create_symlink("dir", repo.path() / "to_dir");
+  fs::create_symlink("missing", repo.path() / "dangling");
+  expect_counts(repo, {2, 2}, "two links");
+  repo.expect_as_git("links");
+}
+
+TEST(Untracked, SpecialFilesAreNeitherOpenedNorCounted) {
+  Repo repo;
+  repo.write("a.c");
+  repo.commit({"a.c"});
+  // A FIFO named .gitignore would block a reader forever: it is no ignore file.
+  ASSERT_EQ(::mkfifo((repo.path() / ".gitignore").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((repo.path() / "pipe").c_str(), 0644), 0);
+  repo.write("only_fifo/.keep");
+  fs::remove(repo.path() / "only_fifo/.keep");
+  ASSERT_EQ(::mkfifo((repo.path() / "only_fifo/pipe").c_str(), 0644), 0);
+  repo.write("new.c");
+  expect_counts(repo, {1, 1}, "new.c alone");
+}
+
+TEST(Untracked, NoDepthLimit) {
+  Repo repo;
+  repo.write("top.c");
+  std::string deep;
+  for (int i = 0; i < 150; ++i) deep += "d" + std::to_string(i % 10) + "/";
+  repo.write(deep + "tracked.c");
+  repo.commit({"top.c", deep + "tracked.c"});
+  repo.write(deep + "new.c");
+  repo.write(deep + "x/y/z/new.c");
+  expect_counts(repo, {2, 2}, "150 folders deep");
+  repo.expect_as_git("deep");
+}
+
+TEST(Untracked, SparseDirectoryEntryIsATrackedFolder) {
+  Repo repo;
+  repo.write("in/a.c");
+  repo.write("out/b.c");
+  repo.write("out/deeper/c.c");
+  repo.commit({"in/a.c", "out/b.c", "out/deeper/c.c"});
+  repo.run({"sparse-checkout", "set", "--cone", "--sparse-index", "in"});
+  ASSERT_FALSE(fs::exists(repo.path() / "out"));
+  repo.write("in/new.c");
+  repo.expect_as_git("sparse index");
+  EXPECT_EQ(repo.our_count(UntrackedMode::EveryFile), 1u);
+
+  // With the folder back, git expands the entry, and so does the list handed over here.
+  repo.write("out/b.c");
+  repo.write("out/new.c");
+  repo.expect_as_git("sparse index, folder present");
+  EXPECT_EQ(repo.our_count(UntrackedMode::EveryFile), 2u);
+
+  // An entry left unexpanded: its folder's content is taken as tracked.
+  std::vector<std::string_view> tracked{"in/a.c", "out/"};
+  UntrackedRequest request;
+  request.work_tree = repo.path().string();
+  request.tracked = tracked;
+  request.mode = UntrackedMode::EveryFile;
+  EXPECT_EQ(count_untracked(request), 1u);
+}
+
+// Seeded work trees: tracked and untracked files in folders of folders, .gitignore files with
+// re-included paths, info/exclude, the excludes file, nested repositories, folders holding only
+// ignored files, links and a deep chain; every count compared with git's.
+TEST(Untracked, GeneratedWorkTreesCountAsGitStatus) {
+  const std::vector<std::string> patterns = {
+      "*.log", "!keep.log", "d1/", "/f0.txt", "**/tmp/", "d2/*.c", "!d2/f1.c", "f?.tmp",
+      "[ab]*",  "d3",       "!d3", "*.o",    "!*.c",    "d0/d1/", "#x",      "f2.*",
+      "\\!f3",  "d*/f1.txt", "**/f0.c", "d1/**/f2.c", "*", "!*/", "!f1.*"};
+  const std::vector<std::string> exts = {".c", ".log", ".tmp", ".txt", ".o", ""};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    Repo repo;
+    std::vector<std::string> tracked;
+    std::vector<std::string> dirs{""};
+    for (int i = 0; i < 12; ++i) {
+      const std::string& parent = dirs[pick(dirs.size())];
+      if (std::count(parent.begin(), parent.end(), '/') >= 4) continue;
+      dirs.push_back(parent + "d" + std::to_string(pick(4)) + "/");
+    }
+    for (int i = 0; i < 40; ++i) {
+      std::string file = dirs[pick(dirs.size())] + "f" + std::to_string(pick(4)) +
+                         exts[pick(exts.size())];
+      if (fs::exists(repo.path() / file) || fs::is_directory(repo.path() / file)) continue;
+      bool clash = false;
+      for (const std::string& d : dirs)
+        if (!d.empty() && d == file + "/") clash = true;
+      if (clash) continue;
+      repo.write(file);
+      if (pick(3) == 0) tracked.push_back(file);
+    }
+    for (const std::string& d : dirs) {
+      if (pick(3) != 0) continue;
+      std::string text;
+      for (size_t n = 1 + pick(3); n > 0; --n) text += patterns[pick(patterns.size())] + "\n";
+      repo.write(d + ".gitignore", text);
+      if (pick(2) == 0) tracked.push_back(d + ".gitignore");
+    }
+    if (pick(2) == 0) repo.write(".git/info/exclude", patterns[pick(patterns.size())] + "\n");
+    if (pick(2) == 0) {
+      fs::create_directories(repo.home() / ".config/git");
+      std::ofstream(repo.home() / ".config/git/ignore") << patterns[pick(patterns.size())] << "\n";
+    }
+    if (pick(2) == 0) repo.run({"init", "-q", dirs[pick(dirs.size())] + "nested_empty"});
+    if (pick(2) == 0) {
+      std::string nested = dirs[pick(dirs.size())] + "nested_full";
+      repo.run({"init", "-q", nested});
+      repo.write(nested + "/inside.c");
+    }
+    if (pick(2) == 0) repo.write(dirs[pick(dirs.size())] + "only_ignored/a.log");
+    if (pick(2) == 0) {
+      std::string deep = dirs[pick(dirs.size())];
+      for (int i = 0; i < 30; ++i) deep += "z/";
+      repo.write(deep + "f0.c");
+      if (pick(2) == 0) {
+        repo.write(deep + "f1.c");
+        tracked.push_back(deep + "f1.c");
+      }
+    }
+    if (pick(2) == 0) fs::create_symlink("f0.c", repo.path() / "link_f");
+    repo.commit(tracked);
+    repo.expect_as_git("seed " + std::to_string(seed));
+  }
+}
+
+}  // namespace
+}  // namespace rg::git
