@@ -9,6 +9,7 @@ add_library(repoglim_repostate STATIC
   data/git/remote_url.cpp
   data/git/size.cpp
   data/git/tags.cpp
+  data/git/excludes_file.cpp
   data/git/title.cpp
   data/git/untracked.cpp
   data/fields/language_fields.cpp
