@@ -129,6 +129,22 @@ TEST(Untracked, NestedRepositoryCountsOnceEmptyOrNot) {
   repo.run({"init", "-q", "outer/inner"});
   expect_counts(repo, {3, 3}, "empty, full, outer holding inner");
   repo.expect_as_git("nested repositories");
+
+  // A ".git" file naming a repository makes one too; one naming nothing, a ".git" folder that
+  // is no repository, or a FIFO, do not: the files beside them count.
+  repo.run({"init", "-q", "--separate-git-dir", (repo.home() / "sep.git").string(), "linked"});
+  repo.write("bad_file/.git", "gitdir: /no/such/place\n");
+  repo.write("bad_file/a.c");
+  repo.write("bad_folder/.git/HEAD", "not a reference\n");
+  repo.write("bad_folder/.git/objects/x");
+  repo.write("bad_folder/.git/refs/x");
+  repo.write("bad_folder/a.c");
+  repo.write("bad_folder/b.c");
+  repo.mkdir("fifo");
+  ASSERT_EQ(::mkfifo((repo.path() / "fifo/.git").c_str(), 0644), 0);
+  repo.write("fifo/a.c");
+  expect_counts(repo, {7, 8}, "linked counts once, the others by their files");
+  repo.expect_as_git("nested repositories and look-alikes");
 }
 
 TEST(Untracked, IgnoredContentAndReincludedFiles) {
