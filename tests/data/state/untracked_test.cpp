@@ -104,18 +104,69 @@ void expect_counts(const Repo& repo, Expected expected, const std::string& what)
   EXPECT_EQ(repo.our_count(UntrackedMode::EveryFile), expected.all) << what << " (all)";
 }
 
-TEST(Untracked, FoldersCollapseInNormalModeOnly) {
+// Work trees written file by file: the tracked files are committed first, the untracked ones
+// written after. A path starting with "~/" goes below git's home (the default excludes file).
+struct TreeCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> tracked;
+  std::vector<std::pair<std::string, std::string>> untracked;
+  Expected expected;
+  bool as_git = true;  // also compared with git status
+};
+
+TEST(Untracked, CountsAsGitStatusListsThem) {
+  const TreeCase cases[] = {
+      {"an untracked folder counts once in normal mode, each file in all mode",
+       {{"tracked/a.c", ""}},
+       {{"tracked/new.c", ""}, {"fresh/one.c", ""}, {"fresh/deeper/two.c", ""},
+        {"fresh/deeper/three.c", ""}, {"empty/inside/", ""}},
+       {2, 4}},
+      {"ignored files, re-included ones, a folder of ignored files only",
+       {{".gitignore", "*.log\n!keep.log\nbuild/\n!build/wanted.c\n"}, {"src/a.c", ""}},
+       {{"logs/x.log", ""}, {"logs/y.log", ""}, {"src/keep.log", ""}, {"src/drop.log", ""},
+        // below an ignored folder nothing can be re-included
+        {"build/wanted.c", ""}, {"mixed/z.log", ""}, {"mixed/keep.log", ""}},
+       {2, 2}},
+      {"a folder's .gitignore over info/exclude over the excludes file",
+       {{"a.c", ""}, {"sub/.gitignore", "!*.txt\n"}},
+       {{".git/info/exclude", "*.tmp\n!special.tmp\n"},
+        {"~/.config/git/ignore", "*.bak\nspecial.tmp\n*.txt\n"},
+        {"x.tmp", ""}, {"special.tmp", ""}, {"y.bak", ""}, {"z.txt", ""}, {"sub/w.txt", ""}},
+       {2, 2}},
+      {"a byte-order mark before the first pattern",
+       {{".gitignore", "\xEF\xBB\xBF*.log\n"}, {"a.c", ""}},
+       {{"x.log", ""}, {"y.c", ""}},
+       {1, 1}},
+      {"only .gitignore files are ignore files, and no name is hidden",
+       {{".ignore", "*.c\n"}, {".cotalgnore", "*.c\n"}},
+       {{"a.c", ""}, {".hidden/b.c", ""}},
+       {2, 2},
+       false},
+  };
+  for (const TreeCase& c : cases) {
+    Repo repo;
+    std::vector<std::string> tracked;
+    for (const auto& [path, text] : c.tracked) {
+      repo.write(path, text);
+      tracked.push_back(path);
+    }
+    repo.commit(tracked);
+    for (const auto& [path, text] : c.untracked) {
+      if (path.starts_with("~/")) {
+        fs::create_directories((repo.home() / path.substr(2)).parent_path());
+        std::ofstream(repo.home() / path.substr(2)) << text;
+      } else if (path.ends_with("/")) {
+        repo.mkdir(path);
+      } else {
+        repo.write(path, text);
+      }
+    }
+    expect_counts(repo, c.expected, c.what);
+    if (c.as_git) repo.expect_as_git(c.what);
+  }
   Repo repo;
-  repo.write("tracked/a.c");
-  repo.commit({"tracked/a.c"});
-  repo.write("tracked/new.c");
-  repo.write("fresh/one.c");
-  repo.write("fresh/deeper/two.c");
-  repo.write("fresh/deeper/three.c");
-  repo.mkdir("empty/inside");
-  expect_counts(repo, {2, 4}, "two new entries, four new files");
-  repo.expect_as_git("collapsed folders");
-  EXPECT_EQ(repo.our_count(UntrackedMode::None), 0u);
+  repo.write("a.c");
+  EXPECT_EQ(repo.our_count(UntrackedMode::None), 0u) << "mode no walks nothing";
 }
 
 TEST(Untracked, NestedRepositoryCountsOnceEmptyOrNot) {
@@ -145,61 +196,6 @@ TEST(Untracked, NestedRepositoryCountsOnceEmptyOrNot) {
   repo.write("fifo/a.c");
   expect_counts(repo, {7, 8}, "linked counts once, the others by their files");
   repo.expect_as_git("nested repositories and look-alikes");
-}
-
-TEST(Untracked, IgnoredContentAndReincludedFiles) {
-  Repo repo;
-  repo.write(".gitignore", "*.log\n!keep.log\nbuild/\n!build/wanted.c\n");
-  repo.write("src/a.c");
-  repo.commit({".gitignore", "src/a.c"});
-  repo.write("logs/x.log");          // a folder of ignored files only: nothing
-  repo.write("logs/y.log");
-  repo.write("src/keep.log");        // re-included
-  repo.write("src/drop.log");
-  repo.write("build/wanted.c");      // below an ignored folder: cannot be re-included
-  repo.write("mixed/z.log");
-  repo.write("mixed/keep.log");
-  expect_counts(repo, {2, 2}, "keep.log twice");
-  repo.expect_as_git("ignored and re-included");
-}
-
-TEST(Untracked, ExcludeSourcesAndTheirPrecedence) {
-  Repo repo;
-  repo.write("a.c");
-  repo.commit({"a.c"});
-  repo.write(".git/info/exclude", "*.tmp\n!special.tmp\n");
-  fs::create_directories(repo.home() / ".config/git");
-  std::ofstream(repo.home() / ".config/git/ignore") << "*.bak\nspecial.tmp\n*.txt\n";
-  repo.write("sub/.gitignore", "!*.txt\n");
-  repo.write("x.tmp");
-  repo.write("special.tmp");  // info/exclude re-includes it over the excludes file
-  repo.write("y.bak");
-  repo.write("z.txt");
-  repo.write("sub/w.txt");    // the folder's own file wins over the excludes file
-  repo.commit({"sub/.gitignore"});
-  expect_counts(repo, {2, 2}, "special.tmp and sub/w.txt");
-  repo.expect_as_git("exclude sources");
-}
-
-TEST(Untracked, ByteOrderMarkOfAnIgnoreFileIsSkipped) {
-  Repo repo;
-  repo.write(".gitignore", "\xEF\xBB\xBF*.log\n");
-  repo.write("a.c");
-  repo.commit({".gitignore", "a.c"});
-  repo.write("x.log");
-  repo.write("y.c");
-  expect_counts(repo, {1, 1}, "only y.c");
-  repo.expect_as_git("byte-order mark");
-}
-
-TEST(Untracked, OnlyGitignoreFilesAreIgnoreFiles) {
-  Repo repo;
-  repo.write(".ignore", "*.c\n");
-  repo.write(".cotalgnore", "*.c\n");
-  repo.commit({".ignore", ".cotalgnore"});
-  repo.write("a.c");
-  repo.write(".hidden/b.c");  // no hidden-file rule
-  expect_counts(repo, {2, 2}, "a.c and .hidden/");
 }
 
 TEST(Untracked, TrackedPathNowAFolderOrLinkCountsNothingBelow) {
