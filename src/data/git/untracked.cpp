@@ -34,11 +34,17 @@ struct Listing {
 };
 
 // The regular files, folders and links of a folder; everything else is left out unopened. An
-// unreadable folder lists nothing, as Git passes it over.
+// unreadable folder lists nothing, as Git passes it over; so does a folder replaced by a link
+// since it was listed, which would lead the walk out of the work tree.
 Listing list_folder(const std::string& path) {
   Listing listing;
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return listing;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return listing;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return listing;
+  }
   const int dir_fd = ::dirfd(dir);
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;

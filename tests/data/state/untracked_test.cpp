@@ -220,6 +220,16 @@ TEST(Untracked, LinksCountAsFilesAndAreNotFollowed) {
   fs::create_symlink("missing", repo.path() / "dangling");
   expect_counts(repo, {2, 2}, "two links");
   repo.expect_as_git("links");
+
+  // The work tree itself may be reached through a link.
+  test::TempDir elsewhere;
+  fs::create_directory_symlink(repo.path(), elsewhere.path() / "work");
+  std::vector<std::string_view> tracked{"dir/a.c"};
+  UntrackedRequest request;
+  request.work_tree = (elsewhere.path() / "work").string();
+  request.tracked = tracked;
+  request.mode = UntrackedMode::EveryFile;
+  EXPECT_EQ(count_untracked(request), 2u);
 }
 
 TEST(Untracked, SpecialFilesAreNeitherOpenedNorCounted) {
