@@ -32,7 +32,8 @@ std::optional<std::string> home_of_user(const std::string& name) {
 std::optional<std::string> expand_user(const std::string& path, const EnvLookup& env) {
   if (path.empty() || path[0] != '~') return path;
   const size_t slash = path.find('/');
-  const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  const std::string user =
+      path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
   std::optional<std::string> home = user.empty() ? env("HOME") : home_of_user(user);
   if (!home) return std::nullopt;
   return *home + (slash == std::string::npos ? std::string() : path.substr(slash));

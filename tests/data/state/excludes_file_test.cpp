@@ -69,7 +69,8 @@ TEST(ExcludesFile, ValueAndDefaultsAsGitResolvesThem) {
 TEST(ExcludesFile, SeenThroughAnInclude) {
   StateRepo repo;
   test::TempDir elsewhere;
-  fs::path included = elsewhere.write("extra.gitconfig", "[core]\n\texcludesFile = ~/from-include\n");
+  fs::path included =
+      elsewhere.write("extra.gitconfig", "[core]\n\texcludesFile = ~/from-include\n");
   repo.run({"config", "include.path", included.string()});
   EXPECT_EQ(resolve(repo, fixed_env({{"HOME", "/h"}})), "/h/from-include");
 }

@@ -46,8 +46,9 @@ class Repo {
     run({"commit", "-q", "-m", "files"});
   }
 
-  // The "??" entries of git status in the mode ("normal" or "all").
-  uint64_t git_count(const std::string& mode) const {
+  // The "??" entries of git status in the mode ("normal" or "all"); any other entry fails the
+  // test unless the index side is known not to be clean.
+  uint64_t git_count(const std::string& mode, bool clean_index_side = true) const {
     std::string out = run({"status", "--porcelain=v1", "-z", "--untracked-files=" + mode});
     uint64_t untracked = 0;
     size_t start = 0;
@@ -57,7 +58,7 @@ class Repo {
       std::string_view entry(out.data() + start, end - start);
       if (entry.substr(0, 3) == "?? ")
         ++untracked;
-      else
+      else if (clean_index_side)
         ADD_FAILURE() << "not a clean index side: " << entry;
       start = end + 1;
     }
@@ -84,9 +85,11 @@ class Repo {
   }
 
   // Both modes against git.
-  void expect_as_git(const std::string& what) const {
-    EXPECT_EQ(our_count(UntrackedMode::Collapsed), git_count("normal")) << what << " (normal)";
-    EXPECT_EQ(our_count(UntrackedMode::EveryFile), git_count("all")) << what << " (all)";
+  void expect_as_git(const std::string& what, bool clean_index_side = true) const {
+    EXPECT_EQ(our_count(UntrackedMode::Collapsed), git_count("normal", clean_index_side))
+        << what << " (normal)";
+    EXPECT_EQ(our_count(UntrackedMode::EveryFile), git_count("all", clean_index_side))
+        << what << " (all)";
   }
 
  private:
@@ -212,6 +215,27 @@ TEST(Untracked, TrackedPathNowAFolderOrLinkCountsNothingBelow) {
   expect_counts(repo, {0, 0}, "the index side's business");
 }
 
+TEST(Untracked, ConflictedPathsAreTrackedInEveryStage) {
+  Repo repo;
+  repo.write("both.c", "base\n");
+  repo.commit({"both.c"});
+  repo.run({"checkout", "-q", "-b", "side"});
+  repo.write("both.c", "side\n");
+  repo.write("side_only/new.c");
+  repo.commit({"both.c", "side_only/new.c"});
+  repo.run({"checkout", "-q", "main"});
+  repo.write("both.c", "main\n");
+  repo.commit({"both.c"});
+  test::RunSpec merge;
+  merge.argv = {"git", "-c", "user.name=A", "-c", "user.email=a@x", "merge", "-q", "side"};
+  merge.cwd = repo.path();
+  merge.env = {{"HOME", repo.home().string()}};
+  ASSERT_NE(test::run(merge).exit_code, 0) << "the merge must stop on the conflict";
+  repo.write("untracked.c");
+  expect_counts(repo, {1, 1}, "only untracked.c");
+  repo.expect_as_git("conflict", false);
+}
+
 TEST(Untracked, LinksCountAsFilesAndAreNotFollowed) {
   Repo repo;
   repo.write("dir/a.c");
@@ -295,7 +319,7 @@ TEST(Untracked, GeneratedWorkTreesCountAsGitStatus) {
       "[ab]*",  "d3",       "!d3", "*.o",    "!*.c",    "d0/d1/", "#x",      "f2.*",
       "\\!f3",  "d*/f1.txt", "**/f0.c", "d1/**/f2.c", "*", "!*/", "!f1.*"};
   const std::vector<std::string> exts = {".c", ".log", ".tmp", ".txt", ".o", ""};
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     Repo repo;
