@@ -3,6 +3,7 @@
 repoglim_add_tests(reliability_walk_tests
   SOURCES reliability/glob_regression_test.cpp
   LIBS cotal_walk)
+target_include_directories(reliability_walk_tests PRIVATE ${PROJECT_SOURCE_DIR}/cotal/src)
 
 repoglim_add_tests(reliability_util_tests
   SOURCES reliability/file_read_regression_test.cpp

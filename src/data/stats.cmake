@@ -2,7 +2,7 @@
 add_library(repoglim_stats STATIC data/language_stats.cpp)
 repoglim_defaults(repoglim_stats)
 target_link_libraries(repoglim_stats PUBLIC repoglim_language repoglim_util
-                      PRIVATE cotal_count_all PkgConfig::TBB)
+                      PRIVATE cotal_count_all)
 
 # The benchmark driver of bench/stats; not part of the test run.
 if(REPOGLIM_BENCH)

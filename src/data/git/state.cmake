@@ -10,12 +10,21 @@ add_library(repoglim_repostate STATIC
   data/git/remote_url.cpp
   data/git/size.cpp
   data/git/tags.cpp
+  data/git/excludes_file.cpp
   data/git/title.cpp
+  data/git/untracked.cpp
   data/fields/language_fields.cpp
   data/fields/manifest_fields.cpp
 )
 repoglim_defaults(repoglim_repostate)
 target_link_libraries(repoglim_repostate
   PUBLIC repoglim_history repoglim_util repoglim_language PkgConfig::LIBGIT2
-  PRIVATE repoglim_platform
+  PRIVATE repoglim_platform cotal_walk PkgConfig::TBB
 )
+
+# The benchmark driver of bench/untracked; not part of the test run.
+if(REPOGLIM_BENCH)
+  add_executable(untracked_bench ${PROJECT_SOURCE_DIR}/bench/untracked_bench.cpp)
+  repoglim_defaults(untracked_bench)
+  target_link_libraries(untracked_bench PRIVATE repoglim_repostate PkgConfig::TBB)
+endif()
