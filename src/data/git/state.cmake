@@ -4,6 +4,7 @@ add_library(repoglim_repostate STATIC
   data/git/config_snapshot.cpp
   data/git/reference_name.cpp
   data/git/head.cpp
+  data/git/index_file.cpp
   data/git/pending.cpp
   data/git/remote.cpp
   data/git/remote_url.cpp

@@ -13,9 +13,7 @@ namespace {
 using test::StateRepo;
 
 SizeInfo size_of(const StateRepo& repo) {
-  InfoAssembler assembler = add_size(InfoAssembler({}, false, std::nullopt), repo.open().get());
-  EXPECT_EQ(assembler.fields().size(), 1u);
-  return std::get<SizeInfo>(assembler.fields().at(0));
+  return index_size(repo.open().get());
 }
 
 // The sizes and entry count `git ls-files --debug` reports for the index.
@@ -32,7 +30,7 @@ SizeInfo git_size(const StateRepo& repo) {
   return size;
 }
 
-TEST(AddSize, SumsTheSizesTheIndexRecords) {
+TEST(IndexSize, SumsTheSizesTheIndexRecords) {
   StateRepo repo;
   repo.write("ten.txt", "0123456789");
   repo.write("dir/twenty.txt", "01234567890123456789");
@@ -48,7 +46,7 @@ TEST(AddSize, SumsTheSizesTheIndexRecords) {
   EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
 }
 
-TEST(AddSize, CountsEveryStageOfAConflict) {
+TEST(IndexSize, CountsEveryStageOfAConflict) {
   StateRepo repo;
   repo.commit("f.txt", "base\n");
   repo.run({"checkout", "-q", "-b", "side"});
@@ -69,16 +67,13 @@ TEST(AddSize, CountsEveryStageOfAConflict) {
   EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
 }
 
-TEST(AddSize, AMissingIndexIsEmpty) {
+TEST(IndexSize, AMissingIndexIsEmpty) {
   StateRepo repo;
   repo.commit("a.txt", "abc");
   std::filesystem::remove(repo.path() / ".git/index");
   SizeInfo size = size_of(repo);
   EXPECT_EQ(size.repo_size, 0u);
   EXPECT_EQ(size.file_count, 0u);
-  EXPECT_TRUE(add_size(InfoAssembler({InfoFieldKind::Size}, false, std::nullopt), repo.open().get())
-                  .fields()
-                  .empty());
 }
 
 }  // namespace
