@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   }
   auto start = std::chrono::steady_clock::now();
   auto lines = rg::collect_language_stats(rg::LanguageStatsRequest{
-      argv[1], {}, {rg::LanguageKind::Programming, rg::LanguageKind::Markup}, false});
+      argv[1], {}, {rg::LanguageKind::Programming, rg::LanguageKind::Markup}, false, {}});
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t total = 0;

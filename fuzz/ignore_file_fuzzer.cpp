@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cotal/ignore.h"
 #include "fuzz_support.h"
-#include "walk/ignore_file.h"
 
 namespace {
 
-using cotal::walk::IgnoreFile;
-using cotal::walk::Verdict;
+using cotal::IgnoreFile;
+using Verdict = cotal::IgnoreVerdict;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;

@@ -4,6 +4,7 @@ if(TARGET cotal_walk)
   repoglim_add_tests(reliability_walk_tests
     SOURCES reliability/glob_regression_test.cpp
     LIBS cotal_walk)
+  target_include_directories(reliability_walk_tests PRIVATE ${PROJECT_SOURCE_DIR}/cotal/src)
 endif()
 
 repoglim_add_tests(reliability_util_tests

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ struct LanguageStatsRequest {
   std::vector<std::string> excluded;
   std::vector<LanguageKind> kinds;
   bool include_hidden = false;
+  // The user's Git excludes file, resolved once for the run; none: no such rules.
+  std::optional<std::string> excludes_file;
 };
 
 }  // namespace rg

@@ -1,12 +1,10 @@
 #include "data/language_stats.h"
 
-#include <tbb/parallel_for_each.h>
-
 #include <algorithm>
 #include <unordered_map>
 
 #include "cotal/cotal.h"
-#include "walk/count_all.h"
+#include "cotal/count_all.h"
 
 namespace rg {
 namespace {
@@ -48,17 +46,9 @@ std::optional<LanguageLines> collect_language_stats(LanguageStatsRequest request
   options.count_hidden = request.include_hidden;
 
   cotal::LanguageTallies tallies =
-      cotal::count_all_files({request.path}, request.excluded, options).tallies;
-
-  std::vector<cotal::LanguageTally*> items;
-  for (auto& [language, tally] : tallies) items.push_back(&tally);
-  tbb::parallel_for_each(items.begin(), items.end(), [](cotal::LanguageTally* tally) {
-    for (const cotal::FileCount& file : tally->files) {
-      tally->blank_lines += file.counts.blank_lines;
-      tally->code_lines += file.counts.code_lines;
-      tally->comment_lines += file.counts.comment_lines;
-    }
-  });
+      cotal::count_all_files({request.path}, request.excluded, options, request.excludes_file)
+          .tallies;
+  cotal::sum_tallies(tallies);
 
   std::unordered_map<Language, uint64_t> by_language;
   for (const auto& [engine, tally] : tallies) {

@@ -25,7 +25,7 @@ struct Tree {
                                      std::vector<std::string> excluded = {},
                                      bool hidden = false) {
     auto lines = collect_language_stats(
-        LanguageStatsRequest{dir.path().string(), std::move(excluded), std::move(kinds), hidden});
+        LanguageStatsRequest{dir.path().string(), std::move(excluded), std::move(kinds), hidden, {}});
     std::map<Language, uint64_t> out;
     if (lines) {
       EXPECT_FALSE(lines->empty());
@@ -53,7 +53,7 @@ TEST(LanguageStats, NothingToCountIsNone) {
   Tree t;
   t.write("notes.bin", "\x01\x02");
   EXPECT_FALSE(collect_language_stats(
-                   LanguageStatsRequest{t.dir.path().string(), {}, {LanguageKind::Programming}, false})
+                   LanguageStatsRequest{t.dir.path().string(), {}, {LanguageKind::Programming}, false, {}})
                    .has_value());
 }
 

@@ -1,6 +1,7 @@
-#include "walk/count_all.h"
+#include "cotal/count_all.h"
 
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_for_each.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -23,7 +24,8 @@ void record(LanguageTallies& tallies, SourceLanguage language, std::string path,
 
 CountAllOutcome count_all_files(const std::vector<std::string>& roots,
                                 const std::vector<std::string>& excludes,
-                                const CountOptions& options) {
+                                const CountOptions& options,
+                                const std::optional<std::string>& global_excludes) {
   // Phase 1: the whole walk, on its own threads.
   std::vector<std::string> entries;
   for (const std::string& root : roots) {
@@ -32,6 +34,7 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
     walk_options.excludes = excludes;
     walk_options.include_hidden = options.count_hidden.value_or(false);
     walk_options.threads = walk::default_walk_threads();
+    walk_options.global_excludes = global_excludes;
     auto found = walk::walk_files(walk_options);
     entries.insert(entries.end(), std::make_move_iterator(found.files.begin()),
                    std::make_move_iterator(found.files.end()));
@@ -60,6 +63,19 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
     record(outcome.tallies, *language, std::move(path), std::move(*counts));
   });
   return outcome;
+}
+
+void sum_tallies(LanguageTallies& tallies) {
+  std::vector<LanguageTally*> items;
+  items.reserve(tallies.size());
+  for (auto& [language, tally] : tallies) items.push_back(&tally);
+  tbb::parallel_for_each(items.begin(), items.end(), [](LanguageTally* tally) {
+    for (const FileCount& file : tally->files) {
+      tally->blank_lines += file.counts.blank_lines;
+      tally->code_lines += file.counts.code_lines;
+      tally->comment_lines += file.counts.comment_lines;
+    }
+  });
 }
 
 }  // namespace cotal

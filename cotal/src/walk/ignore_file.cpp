@@ -1,9 +1,78 @@
-#include "walk/ignore_file.h"
+#include "cotal/ignore.h"
 
-namespace cotal::walk {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <unordered_map>
+#include <vector>
+
+#include "walk/glob.h"
+
+namespace cotal {
+
+struct IgnoreFile::Rules {
+  struct Rule {
+    walk::Glob glob;
+    bool negated;
+    bool dir_only;
+    bool anchored;  // a "/" before the end: matched against the whole relative path
+  };
+  std::vector<Rule> rules;
+  // Wildcard-free rules by their text, so a file of 100,000 names stays fast to match.
+  std::unordered_map<std::string, std::vector<size_t>> by_name, by_path;
+  std::vector<size_t> wild;  // the other rules, ascending
+};
+
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads a whole regular file without ever blocking on a FIFO, and no more than the size the file
+// reports.
+std::optional<std::string> read_regular_file(const std::string& path, bool follow_link) {
+  // Checked before opening, so a FIFO or a device is never opened at all; the check after the
+  // open covers a file swapped in between.
+  struct stat st;
+  if ((follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 ||
+      !S_ISREG(st.st_mode))
+    return std::nullopt;
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return std::nullopt;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  std::string text;
+  text.resize(size);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd, text.data() + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;  // shrank while being read
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text.resize(done);
+  return text;
+}
+
+}  // namespace
+
+IgnoreFile::IgnoreFile() = default;
 
 IgnoreFile IgnoreFile::parse(std::string_view text) {
-  IgnoreFile file;
+  auto parsed = std::make_shared<Rules>();
+  if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
+    text.remove_prefix(kUtf8ByteOrderMark.size());
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
@@ -20,7 +89,7 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
       line.remove_suffix(1);
     }
     if (line.empty()) continue;
-    Rule rule{Glob(), false, false, false};
+    Rules::Rule rule{walk::Glob(), false, false, false};
     std::string pattern(line);
     if (pattern[0] == '!') {
       rule.negated = true;
@@ -38,48 +107,83 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
       if (pattern[0] == '/') pattern.erase(0, 1);
     }
     if (pattern.empty()) continue;
-    auto glob = Glob::compile(pattern, false);
+    auto glob = walk::Glob::compile(pattern, false);
     if (!glob) continue;
     rule.glob = std::move(*glob);
-    size_t index = file.rules_.size();
+    size_t index = parsed->rules.size();
     if (const auto& lit = rule.glob.literal()) {
-      (rule.anchored ? file.by_path_ : file.by_name_)[*lit].push_back(index);
+      (rule.anchored ? parsed->by_path : parsed->by_name)[*lit].push_back(index);
     } else {
-      file.wild_.push_back(index);
+      parsed->wild.push_back(index);
     }
-    file.rules_.push_back(std::move(rule));
+    parsed->rules.push_back(std::move(rule));
   }
+  IgnoreFile file;
+  if (!parsed->rules.empty()) file.rules_ = std::move(parsed);
   return file;
 }
 
-Verdict IgnoreFile::match(std::string_view path, std::string_view name, bool is_dir) const {
-  if (rules_.empty()) return Verdict::None;
+std::optional<IgnoreFile> IgnoreFile::read(const std::string& path, bool follow_link) {
+  std::optional<std::string> text = read_regular_file(path, follow_link);
+  if (!text) return std::nullopt;
+  return parse(*text);
+}
+
+bool IgnoreFile::empty() const { return rules_ == nullptr; }
+
+IgnoreVerdict IgnoreFile::match(std::string_view path, std::string_view name, bool is_dir) const {
+  if (rules_ == nullptr) return IgnoreVerdict::None;
+  const Rules& r = *rules_;
   // The last matching rule decides: find the latest among the exact ones, then look for a later
   // wildcard rule.
   long best = -1;
   auto consider_exact = [&](const std::unordered_map<std::string, std::vector<size_t>>& map,
                             std::string_view key) {
+    if (map.empty()) return;
     auto it = map.find(std::string(key));
     if (it == map.end()) return;
-    for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
-      if (rules_[*r].dir_only && !is_dir) continue;
-      if (static_cast<long>(*r) > best) best = static_cast<long>(*r);
+    for (auto i = it->second.rbegin(); i != it->second.rend(); ++i) {
+      if (r.rules[*i].dir_only && !is_dir) continue;
+      if (static_cast<long>(*i) > best) best = static_cast<long>(*i);
       break;
     }
   };
-  consider_exact(by_name_, name);
-  consider_exact(by_path_, path);
-  for (auto r = wild_.rbegin(); r != wild_.rend(); ++r) {
-    if (static_cast<long>(*r) <= best) break;
-    const Rule& rule = rules_[*r];
+  consider_exact(r.by_name, name);
+  consider_exact(r.by_path, path);
+  for (auto i = r.wild.rbegin(); i != r.wild.rend(); ++i) {
+    if (static_cast<long>(*i) <= best) break;
+    const Rules::Rule& rule = r.rules[*i];
     if (rule.dir_only && !is_dir) continue;
     if (rule.glob.matches(rule.anchored ? path : name)) {
-      best = static_cast<long>(*r);
+      best = static_cast<long>(*i);
       break;
     }
   }
-  if (best < 0) return Verdict::None;
-  return rules_[static_cast<size_t>(best)].negated ? Verdict::Include : Verdict::Ignore;
+  if (best < 0) return IgnoreVerdict::None;
+  return r.rules[static_cast<size_t>(best)].negated ? IgnoreVerdict::Include
+                                                    : IgnoreVerdict::Ignore;
 }
 
-}  // namespace cotal::walk
+GitIgnoreRules::GitIgnoreRules(const std::optional<std::string>& info_exclude,
+                               const std::optional<std::string>& excludes_file) {
+  if (info_exclude)
+    info_exclude_ = IgnoreFile::read(*info_exclude, true).value_or(IgnoreFile());
+  if (excludes_file)
+    excludes_file_ = IgnoreFile::read(*excludes_file, true).value_or(IgnoreFile());
+}
+
+bool GitIgnoreRules::ignored(const IgnoreFolder* folder, std::string_view rel,
+                             std::string_view name, bool is_dir) const {
+  for (; folder != nullptr; folder = folder->parent.get()) {
+    std::string_view below = rel.substr(folder->rel.empty() ? 0 : folder->rel.size() + 1);
+    IgnoreVerdict v = folder->file.match(below, name, is_dir);
+    if (v != IgnoreVerdict::None) return v == IgnoreVerdict::Ignore;
+  }
+  for (const IgnoreFile* file : {&info_exclude_, &excludes_file_}) {
+    IgnoreVerdict v = file->match(rel, name, is_dir);
+    if (v != IgnoreVerdict::None) return v == IgnoreVerdict::Ignore;
+  }
+  return false;
+}
+
+}  // namespace cotal

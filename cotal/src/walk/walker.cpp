@@ -9,14 +9,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
+#include "cotal/ignore.h"
 #include "walk/glob.h"
-#include "walk/ignore_file.h"
 
 namespace cotal::walk {
 namespace {
@@ -60,59 +58,6 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-std::string home_dir() {
-  const char* home = std::getenv("HOME");
-  return home ? home : "";
-}
-
-std::string config_home() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && xdg[0] == '/') return xdg;
-  std::string home = home_dir();
-  return home.empty() ? "" : home + "/.config";
-}
-
-// core.excludesFile from the user's Git configuration files, "~/" expanded.
-std::optional<std::string> configured_excludes_file() {
-  std::optional<std::string> found;
-  std::vector<std::string> files;
-  if (std::string xdg = config_home(); !xdg.empty()) files.push_back(xdg + "/git/config");
-  if (const char* global = std::getenv("GIT_CONFIG_GLOBAL")) {
-    files.push_back(global);
-  } else if (std::string home = home_dir(); !home.empty()) {
-    files.push_back(home + "/.gitconfig");
-  }
-  for (const std::string& file : files) {
-    auto text = read_small_file(file);
-    if (!text) continue;
-    std::istringstream in(*text);
-    std::string line;
-    bool in_core = false;
-    while (std::getline(in, line)) {
-      std::string t = trim(line);
-      if (t.empty() || t[0] == '#' || t[0] == ';') continue;
-      if (t[0] == '[') {
-        std::string section = t.substr(1, t.find(']') == std::string::npos ? 0 : t.find(']') - 1);
-        std::transform(section.begin(), section.end(), section.begin(), ::tolower);
-        in_core = trim(section) == "core";
-        continue;
-      }
-      if (!in_core) continue;
-      size_t eq = t.find('=');
-      if (eq == std::string::npos) continue;
-      std::string key = trim(std::string_view(t).substr(0, eq));
-      std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-      if (key != "excludesfile") continue;
-      std::string value = trim(std::string_view(t).substr(eq + 1));
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-      if (value.rfind("~/", 0) == 0) value = home_dir() + value.substr(1);
-      found = value;  // later files win, as in Git
-    }
-  }
-  return found;
-}
-
 // The common Git folder of a work tree: ".git", or where a ".git" file points, following its
 // "commondir" for a linked work tree.
 std::optional<std::string> common_git_dir(const std::string& root) {
@@ -136,14 +81,17 @@ std::optional<std::string> common_git_dir(const std::string& root) {
   return git_dir;
 }
 
-enum Kind { kCotal = 0, kIgnore = 1, kGit = 2, kKinds = 3 };
-constexpr const char* kFileNames[kKinds] = {".cotalgnore", ".ignore", ".gitignore"};
+// The engine's own ignore files; they speak before Git's sources, in this order.
+enum Kind { kCotal = 0, kIgnore = 1, kKinds = 2 };
+constexpr const char* kFileNames[kKinds] = {".cotalgnore", ".ignore"};
 
 // The ignore files of one walked folder, linked to those of its parent.
 struct DirNode {
   std::shared_ptr<const DirNode> parent;
   std::string rel;  // the folder below the root, "" for the root
   IgnoreFile files[kKinds];
+  // The nearest folder at or above this one with a .gitignore; null when there is none.
+  std::shared_ptr<const IgnoreFolder> git;
 };
 
 // An ignore file of a folder above the root: paths are matched with the prefix from there.
@@ -208,19 +156,9 @@ class Walk {
 
  private:
   void load_repository_sources() {
-    if (auto git_dir = common_git_dir(options_.root)) {
-      if (auto text = read_small_file(join(*git_dir, "info/exclude")))
-        info_exclude_ = IgnoreFile::parse(*text);
-    }
-    std::optional<std::string> global = options_.global_excludes;
-    if (!global) global = configured_excludes_file();
-    if (!global) {
-      std::string xdg = config_home();
-      if (!xdg.empty()) global = xdg + "/git/ignore";
-    }
-    if (global) {
-      if (auto text = read_small_file(*global)) global_ = IgnoreFile::parse(*text);
-    }
+    std::optional<std::string> info_exclude;
+    if (auto git_dir = common_git_dir(options_.root)) info_exclude = join(*git_dir, "info/exclude");
+    git_rules_ = GitIgnoreRules(info_exclude, options_.global_excludes);
     // .ignore and .cotalgnore of the folders above the root still apply; .gitignore files
     // there do not, as Git itself never reads them for this work tree.
     char* resolved = ::realpath(options_.root.c_str(), nullptr);
@@ -234,19 +172,20 @@ class Walk {
       prefix = name + "/" + prefix;
       abs = slash == 0 ? "/" : abs.substr(0, slash);
       for (Kind kind : {kCotal, kIgnore}) {
-        if (auto text = read_small_file(join(abs, kFileNames[kind]))) {
-          IgnoreFile file = IgnoreFile::parse(*text);
-          if (!file.empty()) ancestors_[kind].push_back({prefix, std::move(file)});
-        }
+        if (auto file = IgnoreFile::read(join(abs, kFileNames[kind]), true); file && !file->empty())
+          ancestors_[kind].push_back({prefix, std::move(*file)});
       }
     }
   }
 
   static void load_dir_files(DirNode& node, const std::string& dir) {
     for (int kind = 0; kind < kKinds; ++kind) {
-      if (auto text = read_small_file(join(dir, kFileNames[kind])))
-        node.files[kind] = IgnoreFile::parse(*text);
+      if (auto file = IgnoreFile::read(join(dir, kFileNames[kind]), true))
+        node.files[kind] = std::move(*file);
     }
+    if (node.parent) node.git = node.parent->git;
+    if (auto file = IgnoreFile::read(join(dir, ".gitignore"), true); file && !file->empty())
+      node.git = std::make_shared<IgnoreFolder>(IgnoreFolder{node.git, node.rel, std::move(*file)});
   }
 
   std::string walked_path(const std::string& rel) const { return join(options_.root, rel); }
@@ -274,19 +213,15 @@ class Walk {
         if (file.empty()) continue;
         std::string_view below =
             std::string_view(rel).substr(node->rel.empty() ? 0 : node->rel.size() + 1);
-        Verdict v = file.match(below, name, is_dir);
-        if (v != Verdict::None) return v == Verdict::Ignore;
+        IgnoreVerdict v = file.match(below, name, is_dir);
+        if (v != IgnoreVerdict::None) return v == IgnoreVerdict::Ignore;
       }
       for (const AncestorFile& a : ancestors_[kind]) {
-        Verdict v = a.file.match(a.prefix + rel, name, is_dir);
-        if (v != Verdict::None) return v == Verdict::Ignore;
+        IgnoreVerdict v = a.file.match(a.prefix + rel, name, is_dir);
+        if (v != IgnoreVerdict::None) return v == IgnoreVerdict::Ignore;
       }
     }
-    for (const IgnoreFile* file : {&info_exclude_, &global_}) {
-      Verdict v = file->match(rel, name, is_dir);
-      if (v != Verdict::None) return v == Verdict::Ignore;
-    }
-    return false;
+    return git_rules_.ignored(parent.git.get(), rel, name, is_dir);
   }
 
   void work(std::vector<std::string>& found) {
@@ -351,7 +286,7 @@ class Walk {
 
   const WalkOptions& options_;
   std::vector<Override> overrides_;
-  IgnoreFile info_exclude_, global_;
+  GitIgnoreRules git_rules_;
   std::vector<AncestorFile> ancestors_[kKinds];
 
   std::mutex mutex_;

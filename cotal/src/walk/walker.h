@@ -15,8 +15,8 @@ struct WalkOptions {
   std::vector<std::string> excludes;  // the user's exclusion patterns (uncompilable ones skipped)
   bool include_hidden = false;
   size_t threads = 1;
-  // The user's global Git excludes file; none: found from the Git configuration and
-  // XDG_CONFIG_HOME or HOME.
+  // The user's Git excludes file, as the caller resolved it (core.excludesFile or its default);
+  // none: no such rules. The walk itself reads neither the environment nor Git's configuration.
   std::optional<std::string> global_excludes;
 };
 

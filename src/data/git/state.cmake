@@ -11,11 +11,12 @@ add_library(repoglim_repostate STATIC
   data/git/size.cpp
   data/git/tags.cpp
   data/git/title.cpp
+  data/git/untracked.cpp
   data/fields/language_fields.cpp
   data/fields/manifest_fields.cpp
 )
 repoglim_defaults(repoglim_repostate)
 target_link_libraries(repoglim_repostate
   PUBLIC repoglim_history repoglim_util repoglim_language PkgConfig::LIBGIT2
-  PRIVATE repoglim_platform
+  PRIVATE repoglim_platform cotal_walk PkgConfig::TBB
 )

@@ -1,9 +1,11 @@
-#include "walk/ignore_file.h"
+#include "cotal/ignore.h"
 
 #include <gtest/gtest.h>
 
-namespace cotal::walk {
+namespace cotal {
 namespace {
+
+using Verdict = IgnoreVerdict;
 
 struct Case {
   const char* path;
@@ -65,4 +67,4 @@ TEST(IgnoreFile, HundredThousandNamesStayFast) {
 }
 
 }  // namespace
-}  // namespace cotal::walk
+}  // namespace cotal

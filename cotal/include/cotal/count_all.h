@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,15 @@ struct CountAllOutcome {
 };
 
 // Walks `roots` (ignore files, hidden entries and `excludes` honoured) and counts every file of
-// a chosen language. Files that cannot be read mark their tally incomplete.
+// a chosen language. `global_excludes` is the user's Git excludes file as the caller resolved it
+// (none: no such rules). Files that cannot be read mark their tally incomplete.
 CountAllOutcome count_all_files(const std::vector<std::string>& roots,
                                 const std::vector<std::string>& excludes,
-                                const CountOptions& options);
+                                const CountOptions& options,
+                                const std::optional<std::string>& global_excludes = std::nullopt);
+
+// Sets every tally's blank, code and comment totals to the sums over its files' own counts
+// (embedded counts are not added), one tally per work item on the process-wide worker pool.
+void sum_tallies(LanguageTallies& tallies);
 
 }  // namespace cotal
