@@ -1,46 +1,260 @@
 #include "data/git/pending.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <unordered_set>
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/git/config_snapshot.h"
+#include "data/git/index_file.h"
+#include "data/git/worktree_compare.h"
+#include "util/file_read.h"
 
 namespace rg::git {
 namespace {
 
-// Rename detection stays off (as in `git status --no-renames`): a rename shows as a removal plus
-// an untracked path, which counts the same as a rename would.
-enum class Summary : uint8_t { None, Removed, Added, Modified };
+namespace fs = std::filesystem;
 
-struct Item {
-  std::string path;  // the work-tree path (for a collapsed folder, with its trailing "/")
-  Summary summary = Summary::None;
-};
-
-Summary summarise(const git_status_entry& entry, git_index* index) {
-  const unsigned status = entry.status;
-  if (status & GIT_STATUS_CONFLICTED) return Summary::None;
-  const git_diff_delta* delta = entry.index_to_workdir;
-  if (delta == nullptr) return Summary::None;
-  // An entry added with intent to add only reserves its path; the library reports it as
-  // modified (or removed), but it is no change of the work tree to count.
-  if (index != nullptr && delta->old_file.path != nullptr) {
-    const git_index_entry* in_index = git_index_get_bypath(index, delta->old_file.path, 0);
-    if (in_index != nullptr && (in_index->flags_extended & GIT_INDEX_ENTRY_INTENT_TO_ADD))
-      return Summary::None;
+bool config_bool(const ConfigSnapshot& config, const char* key, bool fallback) {
+  int value = 0;
+  if (git_config_get_bool(&value, config.raw(), key) < 0) {
+    git_error_clear();  // unset, or not a boolean: git's default, as the lenient open does
+    return fallback;
   }
-  if (status & GIT_STATUS_WT_NEW) return Summary::Added;
-  if (status & GIT_STATUS_WT_DELETED) return Summary::Removed;
-  // A type change (a file replaced by a symbolic link) counts as a modification.
-  if (status & (GIT_STATUS_WT_MODIFIED | GIT_STATUS_WT_TYPECHANGE)) return Summary::Modified;
-  return Summary::None;
+  return value != 0;
 }
 
-bool is_directory(const std::string& path) {
+std::optional<std::string> config_path(const ConfigSnapshot& config, const char* key) {
+  git_buf buf = GIT_BUF_INIT;
+  if (git_config_get_path(&buf, config.raw(), key) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string path(buf.ptr, buf.size);
+  git_buf_dispose(&buf);
+  return path;
+}
+
+// The first folder of the library's search path for a configuration level; the library finds
+// the user's and the system's files there (it reads the environment itself, once).
+std::optional<std::string> search_folder(int level) {
+  git_buf buf = GIT_BUF_INIT;
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
+  git_buf_dispose(&buf);
+  const std::string first = paths.substr(0, paths.find(GIT_PATH_LIST_SEPARATOR));
+  if (first.empty()) return std::nullopt;
+  return first;
+}
+
+// Whether a file the attribute rules may be read from is absent or a regular file: only then
+// may the library's filters open it (a FIFO would block them).
+bool safe_to_open(const fs::path& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(st.st_mode);
+}
+
+// Hashes work-tree files as `git add` would store them. The clean conversions come from the
+// library's filters (end of line and ident from core.autocrlf, core.eol and the attributes); a
+// filter driver named by the attributes is never run, as the library has none registered.
+class Hasher {
+ public:
+  Hasher(git_repository* repo, const fs::path& work_tree, const ConfigSnapshot& config)
+      : repo_(repo), work_tree_(work_tree) {
+    std::vector<fs::path> global{fs::path(git_repository_path(repo)) / "info/attributes",
+                                 fs::path(git_repository_commondir(repo)) / "info/attributes"};
+    if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
+      global.emplace_back(*file);
+    else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
+      global.push_back(fs::path(*xdg) / "attributes");
+    if (std::optional<std::string> system = search_folder(GIT_CONFIG_LEVEL_SYSTEM))
+      global.push_back(fs::path(*system) / "gitattributes");
+    for (const fs::path& path : global) globals_safe_ = globals_safe_ && safe_to_open(path);
+  }
+
+  Result<ObjectId> operator()(const std::string& relative, uint32_t index_mode) {
+    const fs::path full = work_tree_ / relative;
+    git_oid oid;
+    if ((index_mode & 0170000) == 0120000) {
+      std::string target(4096, '\0');
+      const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
+      if (n < 0) return os_error(errno);
+      RG_TRY_STATUS(check(git_odb_hash(&oid, target.data(), size_t(n), GIT_OBJECT_BLOB)));
+      return ObjectId::from(oid);
+    }
+    if (attributes_safe(relative)) {
+      RG_TRY_STATUS(check(
+          git_repository_hashfile(&oid, repo_, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
+      return ObjectId::from(oid);
+    }
+    // An attributes file that is no regular file: the content as it is, unconverted.
+    RG_TRY(std::string bytes, read_regular_file(full));
+    RG_TRY_STATUS(check(git_odb_hash(&oid, bytes.data(), bytes.size(), GIT_OBJECT_BLOB)));
+    return ObjectId::from(oid);
+  }
+
+ private:
+  // The ".gitattributes" of every folder from the top down to the file's own.
+  bool attributes_safe(const std::string& relative) {
+    if (!globals_safe_) return false;
+    const size_t slash = relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+    auto known = folders_.find(folder);
+    if (known != folders_.end()) return known->second;
+    bool safe = safe_to_open(work_tree_ / folder / ".gitattributes");
+    if (safe && !folder.empty()) {
+      const size_t up = folder.rfind('/');
+      safe = attributes_safe(up == std::string::npos ? std::string("x")
+                                                     : folder.substr(0, up) + "/x");
+    }
+    folders_.emplace(folder, safe);
+    return safe;
+  }
+
+  git_repository* repo_;
+  fs::path work_tree_;
+  bool globals_safe_ = true;
+  std::unordered_map<std::string, bool> folders_;  // folder -> its attribute files are safe
+};
+
+enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };
+
+SubmoduleIgnore parse_ignore(std::string_view value) {
+  if (value == "untracked") return SubmoduleIgnore::Untracked;
+  if (value == "dirty") return SubmoduleIgnore::Dirty;
+  if (value == "all") return SubmoduleIgnore::All;
+  return SubmoduleIgnore::None;  // "none", and what git warns about and ignores
+}
+
+// `submodule.<name>.ignore` by submodule path: names and paths from the work tree's
+// `.gitmodules`, the value from the repository's configuration, else from `.gitmodules`.
+std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree,
+                                                       const ConfigSnapshot& config) {
+  std::map<std::string, std::string> path_of;  // name -> path
+  std::map<std::string, std::string> listed;   // name -> ignore in .gitmodules
+  const fs::path file = work_tree / ".gitmodules";
+  struct stat st;
+  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    Result<ConfigSnapshot> modules = ConfigSnapshot::of_file(file);
+    if (modules.ok()) {
+      for (const auto& entry : modules->subsection_entries("submodule", "path"))
+        path_of[entry.subsection] = entry.value;
+      for (const auto& entry : modules->subsection_entries("submodule", "ignore"))
+        listed[entry.subsection] = entry.value;
+    }
+  }
+  std::map<std::string, std::string> configured;
+  for (const auto& entry : config.subsection_entries("submodule", "ignore"))
+    configured[entry.subsection] = entry.value;
+
+  std::map<std::string, SubmoduleIgnore> rules;
+  for (const auto& [name, path] : path_of) {
+    auto own = configured.find(name);
+    auto in_file = listed.find(name);
+    if (own != configured.end())
+      rules[path] = parse_ignore(own->second);
+    else if (in_file != listed.end())
+      rules[path] = parse_ignore(in_file->second);
+  }
+  return rules;
+}
+
+Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> forced_mode);
+
+// A submodule differs when its HEAD is not the recorded commit or, unless ignored, when its own
+// work tree has changes (untracked files included unless ignored), as git status reports it.
+bool submodule_changed(const fs::path& folder, const ObjectId& recorded, SubmoduleIgnore ignore) {
+  if (ignore == SubmoduleIgnore::All) return false;
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
+    git_error_clear();  // not checked out: nothing to compare, as git
+    return false;
+  }
+  Ptr<git_repository> sub(raw);
+  git_oid head;
+  if (git_reference_name_to_id(&head, sub.get(), "HEAD") == 0) {
+    if (ObjectId::from(head) != recorded) return true;
+  } else {
+    git_error_clear();
+  }
+  if (ignore == SubmoduleIgnore::Dirty) return false;
+  std::optional<UntrackedMode> mode;
+  if (ignore == SubmoduleIgnore::Untracked) mode = UntrackedMode::None;
+  Result<PendingInfo> inside = count_in(sub.get(), mode);
+  // A submodule that cannot be compared counts as changed: git reports it as modified too.
+  if (!inside.ok()) return true;
+  return inside->added + inside->deleted + inside->modified != 0;
+}
+
+// Every path of the index for the untracked walk, sorted as the index sorts them.
+std::vector<std::string_view> tracked_paths(const IndexFile& index) {
+  std::vector<std::string_view> paths;
+  paths.reserve(index.entries.size());
+  for (const IndexEntry& entry : index.entries) paths.push_back(entry.path);
+  return paths;
+}
+
+Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> forced_mode) {
+  RG_TRY(ConfigSnapshot config, ConfigSnapshot::of(repo));
+  const UntrackedMode mode =
+      forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
+  const char* work_dir = git_repository_workdir(repo);
+  if (work_dir == nullptr) return Error("cannot compare a repository without a work tree");
+  fs::path work_tree(work_dir);
+  if (!work_tree.has_filename()) work_tree = work_tree.parent_path();  // the trailing "/"
+
+  CompareSettings settings;
+  settings.trust_executable_bit = config_bool(config, "core.filemode", true);
+  settings.trust_ctime = config_bool(config, "core.trustctime", true);
+  settings.minimal_stat = config.get("core.checkstat") == "minimal";
+  settings.compare_present_skipped =
+      config_bool(config, "core.sparsecheckout", false) &&
+      !config_bool(config, "sparse.expectfilesoutsideofpatterns", false);
+
+  RG_TRY(std::optional<IndexFile> read,
+         read_index_file(fs::path(git_repository_path(repo)) / "index"));
+  IndexFile index = read ? std::move(*read) : IndexFile{};
+  if (settings.compare_present_skipped && sparse_directory_present(index, work_tree))
+    RG_TRY_STATUS(expand_sparse_directories(index, repo));
+
+  Hasher hasher(repo, work_tree, config);
+  const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config);
+  CompareServices services;
+  services.hash = [&](const std::string& relative, uint32_t mode) {
+    return hasher(relative, mode);
+  };
+  services.submodule_changed = [&](const std::string& relative, const ObjectId& recorded) {
+    auto rule = rules.find(relative);
+    return submodule_changed(work_tree / relative, recorded,
+                             rule == rules.end() ? SubmoduleIgnore::None : rule->second);
+  };
+  const TrackedChanges changes = compare_work_tree(index, work_tree, settings, services);
+
+  PendingInfo pending;
+  pending.deleted = changes.deleted;
+  pending.modified = changes.modified;
+  if (mode != UntrackedMode::None) {
+    const std::vector<std::string_view> tracked = tracked_paths(index);
+    UntrackedRequest request;
+    request.work_tree = work_tree.string();
+    request.tracked = tracked;
+    request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
+    if (std::optional<std::string> file = config_path(config, "core.excludesfile"))
+      request.excludes_file = *file;
+    else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
+      request.excludes_file = (fs::path(*xdg) / "ignore").string();
+    request.mode = mode;
+    pending.added = count_untracked(request);
+  }
+  return pending;
 }
 
 }  // namespace
@@ -51,84 +265,6 @@ UntrackedMode untracked_mode(const std::optional<std::string>& value) {
   return UntrackedMode::Collapsed;
 }
 
-Result<PendingInfo> count_pending(git_repository* repo) {
-  RG_TRY(ConfigSnapshot config, ConfigSnapshot::of(repo));
-  const UntrackedMode mode = untracked_mode(config.get("status.showuntrackedfiles"));
-
-  git_status_options options = GIT_STATUS_OPTIONS_INIT;
-  options.show = GIT_STATUS_SHOW_WORKDIR_ONLY;
-  // Not the library's defaults: they add ignored files. Nothing here asks for an index
-  // update, so the index file is never written.
-  options.flags = 0;
-  if (mode != UntrackedMode::None) options.flags |= GIT_STATUS_OPT_INCLUDE_UNTRACKED;
-  if (mode == UntrackedMode::EveryFile) options.flags |= GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
-  git_status_list* raw = nullptr;
-  RG_TRY_STATUS(check(git_status_list_new(&raw, repo, &options)));
-  Ptr<git_status_list> list(raw);
-
-  git_index* raw_index = nullptr;
-  Ptr<git_index> index;
-  if (git_repository_index(&raw_index, repo) == 0)
-    index.reset(raw_index);
-  else
-    git_error_clear();
-
-  std::vector<Item> items;
-  const size_t count = git_status_list_entrycount(list.get());
-  items.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const git_status_entry* entry = git_status_byindex(list.get(), i);
-    if (entry == nullptr) continue;
-    Summary summary = summarise(*entry, index.get());
-    const git_diff_delta* delta = entry->index_to_workdir;
-    std::string path = delta != nullptr && delta->new_file.path ? delta->new_file.path : "";
-    items.push_back({std::move(path), summary});
-  }
-
-  // A tracked file whose path is now a directory is one type change; the library reports it
-  // as a removal plus untracked entries inside that directory, which then do not count.
-  const std::string work_dir = git_repository_workdir(repo) ? git_repository_workdir(repo) : "";
-  std::unordered_set<std::string> replaced;  // "path/" of each file replaced by a directory
-  for (Item& item : items) {
-    if (item.summary == Summary::Removed && is_directory(work_dir + item.path)) {
-      item.summary = Summary::Modified;
-      replaced.insert(item.path + "/");
-    }
-  }
-  if (!replaced.empty()) {
-    for (Item& item : items) {
-      if (item.summary != Summary::Added) continue;
-      for (size_t slash = item.path.find('/'); slash != std::string::npos;
-           slash = item.path.find('/', slash + 1)) {
-        if (replaced.count(item.path.substr(0, slash + 1)) != 0) {
-          item.summary = Summary::None;
-          break;
-        }
-      }
-    }
-  }
-
-  PendingInfo pending;
-  for (const Item& item : items) {
-    switch (item.summary) {
-      case Summary::Removed: ++pending.deleted; break;
-      case Summary::Added: ++pending.added; break;
-      case Summary::Modified: ++pending.modified; break;
-      case Summary::None: break;
-    }
-  }
-  return pending;
-}
+Result<PendingInfo> count_pending(git_repository* repo) { return count_in(repo, std::nullopt); }
 
 }  // namespace rg::git
-
-namespace rg {
-
-Result<InfoAssembler> add_pending(InfoAssembler assembler, git_repository* repo) {
-  if (assembler.is_disabled(InfoFieldKind::Pending)) return assembler;
-  RG_TRY(PendingInfo pending, git::count_pending(repo));
-  assembler.append(pending);
-  return assembler;
-}
-
-}  // namespace rg

@@ -6,6 +6,7 @@ add_library(repoglim_repostate STATIC
   data/git/head.cpp
   data/git/index_file.cpp
   data/git/pending.cpp
+  data/git/worktree_compare.cpp
   data/git/remote.cpp
   data/git/remote_url.cpp
   data/git/size.cpp

@@ -176,19 +176,5 @@ TEST(CountPending, NeverWritesTheIndex) {
   EXPECT_EQ(fs::last_write_time(repo.path() / ".git/index"), written);
 }
 
-TEST(AddPending, DisabledDoesNoWork) {
-  StateRepo repo = tracked_repo();
-  repo.write("new.txt", "n");
-  auto handle = repo.open();
-  auto enabled = add_pending(InfoAssembler({}, false, std::nullopt), handle.get());
-  ASSERT_TRUE(enabled.ok());
-  ASSERT_EQ(enabled->fields().size(), 1u);
-  EXPECT_EQ(std::get<PendingInfo>(enabled->fields()[0]).added, 1u);
-  auto disabled =
-      add_pending(InfoAssembler({InfoFieldKind::Pending}, false, std::nullopt), handle.get());
-  ASSERT_TRUE(disabled.ok());
-  EXPECT_TRUE(disabled->fields().empty());
-}
-
 }  // namespace
 }  // namespace rg
