@@ -1,5 +1,6 @@
 #include "data/git/pending.h"
 
+#include <git2/sys/repository.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "data/git/config_snapshot.h"
 #include "data/git/index_file.h"
+#include "data/git/repository.h"
 #include "data/git/worktree_compare.h"
 #include "util/file_read.h"
 
@@ -19,14 +21,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool config_bool(const ConfigSnapshot& config, const char* key, bool fallback) {
-  int value = 0;
-  if (git_config_get_bool(&value, config.raw(), key) < 0) {
-    git_error_clear();  // unset, or not a boolean: git's default, as the lenient open does
-    return fallback;
+// The repository's configuration, with the work tree's own `config.worktree` over it when the
+// `worktreeConfig` extension is on (the library does not read that file; `git sparse-checkout`
+// writes its settings there).
+struct Settings {
+  ConfigSnapshot repo;
+  std::optional<ConfigSnapshot> worktree;
+
+  static Result<Settings> of(git_repository* repo_handle) {
+    RG_TRY(ConfigSnapshot repo, ConfigSnapshot::of(repo_handle));
+    Settings settings{std::move(repo), std::nullopt};
+    if (bool_in(settings.repo, "extensions.worktreeconfig").value_or(false)) {
+      const fs::path file = fs::path(git_repository_path(repo_handle)) / "config.worktree";
+      struct stat st;
+      if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        Result<ConfigSnapshot> own = ConfigSnapshot::of_file(file);
+        if (own.ok()) settings.worktree = std::move(*own);
+      }
+    }
+    return settings;
   }
-  return value != 0;
-}
+
+  std::optional<std::string> get(const std::string& key) const {
+    if (worktree)
+      if (std::optional<std::string> value = worktree->get(key)) return value;
+    return repo.get(key);
+  }
+  bool flag(const char* key, bool fallback) const {
+    if (worktree)
+      if (std::optional<bool> value = bool_in(*worktree, key)) return *value;
+    return bool_in(repo, key).value_or(fallback);
+  }
+
+ private:
+  static std::optional<bool> bool_in(const ConfigSnapshot& config, const char* key) {
+    int value = 0;
+    if (git_config_get_bool(&value, config.raw(), key) < 0) {
+      git_error_clear();  // unset, or not a boolean: git's default, as the lenient open does
+      return std::nullopt;
+    }
+    return value != 0;
+  }
+};
 
 std::optional<std::string> config_path(const ConfigSnapshot& config, const char* key) {
   git_buf buf = GIT_BUF_INIT;
@@ -67,8 +103,9 @@ bool safe_to_open(const fs::path& path) {
 // filter driver named by the attributes is never run, as the library has none registered.
 class Hasher {
  public:
-  Hasher(git_repository* repo, const fs::path& work_tree, const ConfigSnapshot& config)
-      : repo_(repo), work_tree_(work_tree) {
+  Hasher(git_repository* repo, const fs::path& work_tree, const ConfigSnapshot& config,
+         const IndexFile& index)
+      : repo_(repo), work_tree_(work_tree), index_(index) {
     std::vector<fs::path> global{fs::path(git_repository_path(repo)) / "info/attributes",
                                  fs::path(git_repository_commondir(repo)) / "info/attributes"};
     if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
@@ -91,8 +128,9 @@ class Hasher {
       return ObjectId::from(oid);
     }
     if (attributes_safe(relative)) {
+      RG_TRY(git_repository * repo, filter_repository());
       RG_TRY_STATUS(check(
-          git_repository_hashfile(&oid, repo_, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
+          git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
       return ObjectId::from(oid);
     }
     // An attributes file that is no regular file: the content as it is, unconverted.
@@ -119,8 +157,40 @@ class Hasher {
     return safe;
   }
 
+  // The library's filters look into the index (attribute files kept only there, and whether
+  // the stored file has carriage returns). The library refuses split and sparse indexes: then a
+  // second handle gets an index in memory made from our reading of the file.
+  Result<git_repository*> filter_repository() {
+    if (filter_repo_ != nullptr) return filter_repo_;
+    git_index* own = nullptr;
+    if (git_repository_index(&own, repo_) == 0) {
+      git_index_free(own);
+      filter_repo_ = repo_;
+      return filter_repo_;
+    }
+    git_error_clear();
+    RG_TRY(clone_, clone_handle(repo_));
+    git_index* raw = nullptr;
+    RG_TRY_STATUS(check(git_index_new(&raw)));
+    Ptr<git_index> memory(raw);
+    for (const IndexEntry& entry : index_.entries) {
+      if (entry.stage != 0 || entry.is_sparse_directory()) continue;
+      git_index_entry copy{};
+      copy.mode = entry.mode;
+      copy.id = entry.id.oid();
+      copy.path = entry.path.c_str();
+      RG_TRY_STATUS(check(git_index_add(memory.get(), &copy)));
+    }
+    RG_TRY_STATUS(check(git_repository_set_index(clone_.get(), memory.get())));
+    filter_repo_ = clone_.get();
+    return filter_repo_;
+  }
+
   git_repository* repo_;
   fs::path work_tree_;
+  const IndexFile& index_;
+  Ptr<git_repository> clone_;
+  git_repository* filter_repo_ = nullptr;  // repo_ or clone_, once chosen
   bool globals_safe_ = true;
   std::unordered_map<std::string, bool> folders_;  // folder -> its attribute files are safe
 };
@@ -203,7 +273,7 @@ std::vector<std::string_view> tracked_paths(const IndexFile& index) {
 }
 
 Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> forced_mode) {
-  RG_TRY(ConfigSnapshot config, ConfigSnapshot::of(repo));
+  RG_TRY(Settings config, Settings::of(repo));
   const UntrackedMode mode =
       forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
   const char* work_dir = git_repository_workdir(repo);
@@ -212,12 +282,11 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
   if (!work_tree.has_filename()) work_tree = work_tree.parent_path();  // the trailing "/"
 
   CompareSettings settings;
-  settings.trust_executable_bit = config_bool(config, "core.filemode", true);
-  settings.trust_ctime = config_bool(config, "core.trustctime", true);
+  settings.trust_executable_bit = config.flag("core.filemode", true);
+  settings.trust_ctime = config.flag("core.trustctime", true);
   settings.minimal_stat = config.get("core.checkstat") == "minimal";
-  settings.compare_present_skipped =
-      config_bool(config, "core.sparsecheckout", false) &&
-      !config_bool(config, "sparse.expectfilesoutsideofpatterns", false);
+  settings.compare_present_skipped = config.flag("core.sparsecheckout", false) &&
+                                     !config.flag("sparse.expectfilesoutsideofpatterns", false);
 
   RG_TRY(std::optional<IndexFile> read,
          read_index_file(fs::path(git_repository_path(repo)) / "index"));
@@ -225,8 +294,8 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
   if (settings.compare_present_skipped && sparse_directory_present(index, work_tree))
     RG_TRY_STATUS(expand_sparse_directories(index, repo));
 
-  Hasher hasher(repo, work_tree, config);
-  const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config);
+  Hasher hasher(repo, work_tree, config.repo, index);
+  const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config.repo);
   CompareServices services;
   services.hash = [&](const std::string& relative, uint32_t mode) {
     return hasher(relative, mode);
@@ -247,7 +316,7 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
     request.work_tree = work_tree.string();
     request.tracked = tracked;
     request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
-    if (std::optional<std::string> file = config_path(config, "core.excludesfile"))
+    if (std::optional<std::string> file = config_path(config.repo, "core.excludesfile"))
       request.excludes_file = *file;
     else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
       request.excludes_file = (fs::path(*xdg) / "ignore").string();
