@@ -6,6 +6,7 @@ repoglim_add_tests(state_tests
     data/state/pending_test.cpp
     data/state/size_test.cpp
     data/state/index_file_test.cpp
+    data/state/pending_differential_test.cpp
     data/state/tags_test.cpp
     data/state/title_test.cpp
     data/state/other_fields_test.cpp

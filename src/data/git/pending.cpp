@@ -302,8 +302,11 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
   };
   services.submodule_changed = [&](const std::string& relative, const ObjectId& recorded) {
     auto rule = rules.find(relative);
-    return submodule_changed(work_tree / relative, recorded,
-                             rule == rules.end() ? SubmoduleIgnore::None : rule->second);
+    SubmoduleIgnore ignore = rule == rules.end() ? SubmoduleIgnore::None : rule->second;
+    // Without untracked files in the summary, none inside a submodule count either, as git.
+    if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
+      ignore = SubmoduleIgnore::Untracked;
+    return submodule_changed(work_tree / relative, recorded, ignore);
   };
   const TrackedChanges changes = compare_work_tree(index, work_tree, settings, services);
 
