@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <tbb/parallel_invoke.h>
+
 #include "util/file_read.h"
 #include "util/sha1.h"
 
@@ -279,6 +281,9 @@ Result<std::vector<IndexEntry>> merge_split(std::vector<IndexEntry> base,
   return out;
 }
 
+Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
+                             const SharedIndexLoader* load_shared);
+
 Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_shared) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < kHeaderSize + kHashSize) return Error("index file smaller than expected");
@@ -288,10 +293,24 @@ Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_sh
   const uint32_t version = be32(data + 4);
   if (version < 2 || version > 4) return Error(fmt::format("bad index version {}", version));
   const size_t body = bytes.size() - kHashSize;
-  const Sha1Digest digest = sha1(bytes.substr(0, body));
-  if (std::memcmp(digest.data(), data + body, kHashSize) != 0)
-    return Error("bad index file sha1 signature");
+  // The checksum is computed beside the parse, which checks every bound itself: hashing the
+  // file first took a tenth of the Pending field on a 100,000-file index (8 MB).
+  bool checksum_ok = false;
+  Result<IndexFile> parsed = Error("");
+  tbb::parallel_invoke(
+      [&] {
+        const Sha1Digest digest = sha1(bytes.substr(0, body));
+        checksum_ok = std::memcmp(digest.data(), data + body, kHashSize) == 0;
+      },
+      [&] { parsed = parse_body(bytes, version, load_shared); });
+  if (!checksum_ok) return Error("bad index file sha1 signature");
+  return parsed;
+}
 
+Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
+                             const SharedIndexLoader* load_shared) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t body = bytes.size() - kHashSize;
   Reader r{data, body, kHeaderSize};
   const uint32_t count = be32(data + 8);
   // Each entry takes at least its fixed part and one byte of path: a count beyond what the

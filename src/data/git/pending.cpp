@@ -2,6 +2,7 @@
 
 #include <git2/sys/repository.h>
 #include <sys/stat.h>
+#include <tbb/parallel_invoke.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -308,24 +309,27 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
       ignore = SubmoduleIgnore::Untracked;
     return submodule_changed(work_tree / relative, recorded, ignore);
   };
-  const TrackedChanges changes = compare_work_tree(index, work_tree, settings, services);
+  // The two sides share nothing but the index: the untracked walk runs beside the comparison.
+  TrackedChanges changes;
+  uint64_t added = 0;
+  const std::vector<std::string_view> tracked = tracked_paths(index);
+  UntrackedRequest request;
+  request.work_tree = work_tree.string();
+  request.tracked = tracked;
+  request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
+  if (std::optional<std::string> file = config_path(config.repo, "core.excludesfile"))
+    request.excludes_file = *file;
+  else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
+    request.excludes_file = (fs::path(*xdg) / "ignore").string();
+  request.mode = mode;
+  tbb::parallel_invoke(
+      [&] { changes = compare_work_tree(index, work_tree, settings, services); },
+      [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
 
   PendingInfo pending;
+  pending.added = added;
   pending.deleted = changes.deleted;
   pending.modified = changes.modified;
-  if (mode != UntrackedMode::None) {
-    const std::vector<std::string_view> tracked = tracked_paths(index);
-    UntrackedRequest request;
-    request.work_tree = work_tree.string();
-    request.tracked = tracked;
-    request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
-    if (std::optional<std::string> file = config_path(config.repo, "core.excludesfile"))
-      request.excludes_file = *file;
-    else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
-      request.excludes_file = (fs::path(*xdg) / "ignore").string();
-    request.mode = mode;
-    pending.added = count_untracked(request);
-  }
   return pending;
 }
 

@@ -21,3 +21,10 @@ target_link_libraries(repoglim_repostate
   PUBLIC repoglim_history repoglim_util repoglim_language PkgConfig::LIBGIT2
   PRIVATE repoglim_platform cotal_walk PkgConfig::TBB
 )
+
+# The benchmark driver of bench/pending; not part of the test run.
+if(REPOGLIM_BENCH)
+  add_executable(pending_bench ${PROJECT_SOURCE_DIR}/bench/pending_bench.cpp)
+  repoglim_defaults(pending_bench)
+  target_link_libraries(pending_bench PRIVATE repoglim_repostate)
+endif()

@@ -22,8 +22,8 @@ constexpr uint32_t kGitlink = 0160000;
 // through a linked folder is not the tracked file (git counts it as deleted). `known_good` is
 // the deepest folder of the chunk already checked, so a run of entries in one folder costs one
 // lstat per folder level.
-bool leading_folders_real(const std::filesystem::path& work_tree, std::string_view relative,
-                          std::string& known_good) {
+bool leading_folders_real(const std::string& work_tree, std::string_view relative,
+                          std::string& known_good, std::string& scratch) {
   const size_t last = relative.rfind('/');
   if (last == std::string_view::npos) return true;
   const std::string_view folder = relative.substr(0, last);
@@ -37,8 +37,8 @@ bool leading_folders_real(const std::filesystem::path& work_tree, std::string_vi
     const size_t next = folder.find('/', at + 1);
     const std::string_view prefix = folder.substr(0, next);
     struct stat st;
-    const std::filesystem::path full = work_tree / std::string(prefix);
-    if (::lstat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    scratch.assign(work_tree).append(prefix);
+    if (::lstat(scratch.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     at = next;
   }
   known_good.assign(folder);
@@ -58,17 +58,24 @@ bool same_stat(const CachedStat& cached, const struct stat& st, const CompareSet
          cached.gid == uint32_t(st.st_gid);
 }
 
-Verdict judge(const IndexEntry& entry, const IndexFile& index,
-              const std::filesystem::path& work_tree, const CompareSettings& settings,
-              std::string& known_good) {
+// The scratch state of one chunk of entries.
+struct Chunk {
+  std::string known_good;  // see leading_folders_real
+  std::string full, scratch;
+};
+
+// `work_tree` ends in "/".
+Verdict judge(const IndexEntry& entry, const IndexFile& index, const std::string& work_tree,
+              const CompareSettings& settings, Chunk& chunk) {
   if (entry.stage != 0 || entry.intent_to_add || entry.is_sparse_directory() ||
       entry.assume_unchanged)
     return Verdict::Skip;
   if (entry.skip_worktree && !settings.compare_present_skipped) return Verdict::Skip;
 
-  const std::filesystem::path full = work_tree / entry.path;
+  chunk.full.assign(work_tree).append(entry.path);
   struct stat st;
-  if (::lstat(full.c_str(), &st) != 0 || !leading_folders_real(work_tree, entry.path, known_good))
+  if (::lstat(chunk.full.c_str(), &st) != 0 ||
+      !leading_folders_real(work_tree, entry.path, chunk.known_good, chunk.scratch))
     return entry.skip_worktree ? Verdict::Skip : Verdict::Deleted;
 
   const uint32_t type = entry.mode & kTypeMask;
@@ -97,12 +104,13 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
                                  const CompareSettings& settings, const CompareServices& services) {
   const std::vector<IndexEntry>& entries = index.entries;
   std::vector<Verdict> verdicts(entries.size(), Verdict::Skip);
+  const std::string root = (work_tree / "").string();
   // Grain: a chunk of entries shares one folder check; 256 keeps 100k entries on every worker.
   tbb::parallel_for(tbb::blocked_range<size_t>(0, entries.size(), 256),
                     [&](const tbb::blocked_range<size_t>& range) {
-                      std::string known_good;
+                      Chunk chunk;
                       for (size_t i = range.begin(); i != range.end(); ++i)
-                        verdicts[i] = judge(entries[i], index, work_tree, settings, known_good);
+                        verdicts[i] = judge(entries[i], index, root, settings, chunk);
                     });
 
   TrackedChanges changes;
