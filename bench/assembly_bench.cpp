@@ -4,6 +4,7 @@
 
 #include "cli/run_options.h"
 #include "data/assembly.h"
+#include "platform/environment.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
   }
   rg::InfoOptions options;
   options.input = argv[1];
-  rg::AssemblyServices services = rg::default_services();
+  const rg::ProcessEnvironment env;
+  rg::AssemblyServices services = rg::default_services(env);
   services.language_stats = [](rg::LanguageStatsRequest) {
     return std::optional<rg::LanguageLines>();
   };

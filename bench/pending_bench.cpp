@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   rg::PendingInfo counts;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    rg::Result<rg::PendingInfo> pending = rg::git::count_pending(opened->repo.get());
+    rg::Result<rg::PendingInfo> pending = rg::git::count_pending(opened->repo.get(), std::nullopt);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!pending.ok()) {

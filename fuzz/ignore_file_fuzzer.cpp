@@ -44,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const IgnoreFile file = IgnoreFile::parse(text);
   const bool small = text.size() <= 512;
   std::vector<IgnoreFile> lines;
-  if (small)
-    for (std::string_view line : split(text, '\n')) lines.push_back(IgnoreFile::parse(line));
+  if (small) {
+    // A byte-order mark is skipped only at the start of a file: a later line parsed alone gets
+    // an empty line before it, so its mark stays part of its pattern.
+    bool first = true;
+    for (std::string_view line : split(text, '\n')) {
+      lines.push_back(IgnoreFile::parse(first ? std::string(line) : "\n" + std::string(line)));
+      first = false;
+    }
+  }
 
   for (std::string_view path : paths) {
     const bool is_dir = !path.empty() && path.back() == '/';

@@ -46,8 +46,8 @@ int print_early_exit(const rg::EarlyExit& exit) {
 // Steps 7 to 9: the info, the printer, the printing. The explicit flush makes a summary lost on
 // a full disk or a closed pipe a failed run; the writer is released before the printer, and both
 // before the options.
-rg::Status print_summary(const rg::RunOptions& options) {
-  RG_TRY(rg::Info info, rg::assemble_info(options.info));
+rg::Status print_summary(const rg::RunOptions& options, const rg::Environment& env) {
+  RG_TRY(rg::Info info, rg::assemble_info(options.info, rg::default_services(env)));
   RG_TRY(rg::SummaryPrinter printer, rg::SummaryPrinter::create(std::move(info), options.render));
   rg::FdWriter out(STDOUT_FILENO);
   RG_TRY_STATUS(printer.print(out));
@@ -71,7 +71,7 @@ rg::Result<int> run(int argc, char** argv, const rg::Environment& env) {
 
   RG_TRY(std::optional<rg::Config> config, rg::read_config(cli.other.config, env));
   RG_TRY(rg::RunOptions options, rg::RunOptions::merge(std::move(cli), std::move(config), env));
-  RG_TRY_STATUS(print_summary(options));
+  RG_TRY_STATUS(print_summary(options, env));
   return 0;
 }
 

@@ -9,5 +9,7 @@ repoglim_add_tests(state_tests
     data/state/pending_differential_test.cpp
     data/state/tags_test.cpp
     data/state/title_test.cpp
+    data/state/excludes_file_test.cpp
+    data/state/untracked_test.cpp
     data/state/other_fields_test.cpp
   LIBS repoglim_repostate)

@@ -5,11 +5,12 @@ repoglim_defaults(repoglim_assembly)
 target_link_libraries(repoglim_assembly
   PUBLIC repoglim_repostate repoglim_history repoglim_manifest repoglim_stats repoglim_license
          repoglim_util
+  PRIVATE repoglim_platform
 )
 
 # The benchmark driver of bench/assembly; not part of the test run.
 if(REPOGLIM_BENCH)
   add_executable(assembly_bench ${PROJECT_SOURCE_DIR}/bench/assembly_bench.cpp)
   repoglim_defaults(assembly_bench)
-  target_link_libraries(assembly_bench PRIVATE repoglim_assembly)
+  target_link_libraries(assembly_bench PRIVATE repoglim_assembly repoglim_platform)
 endif()

@@ -14,6 +14,8 @@
 #include "data/fields/history_fields.h"
 #include "data/fields/language_fields.h"
 #include "data/fields/manifest_fields.h"
+#include "data/git/config_snapshot.h"
+#include "data/git/excludes_file.h"
 #include "data/git/head.h"
 #include "data/git/history.h"
 #include "data/git/pending.h"
@@ -24,6 +26,7 @@
 #include "data/language_stats.h"
 #include "data/license.h"
 #include "data/manifest/manifest_scan.h"
+#include "platform/environment.h"
 #include "util/file_read.h"
 
 namespace rg {
@@ -118,16 +121,22 @@ Result<bool> is_shallow(git_repository* repo) {
 
 }  // namespace
 
-AssemblyServices default_services() {
-  return AssemblyServices{collect_language_stats, git::process_environment()};
+AssemblyServices default_services(const Environment& env) {
+  return AssemblyServices{collect_language_stats,
+                          [&env](const char* name) { return env.get(name); }};
 }
 
 Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& services) {
   RG_TRY(git::OpenedRepository opened, git::open_repository(options.input));
   git_repository* repo = opened.repo.get();
 
+  // One resolution of the user's excludes file serves every walk of the work tree.
+  RG_TRY(git::ConfigSnapshot config, git::ConfigSnapshot::of(repo));
+  const std::optional<std::string> excludes_file =
+      git::resolve_excludes_file(config, services.environment, opened.work_dir);
+
   LanguageStatsRequest request{opened.work_dir.string(), options.exclude, options.language_types,
-                               options.include_hidden};
+                               options.include_hidden, excludes_file};
   RG_TRY(StatsThread stats, StatsThread::start(services.language_stats, std::move(request)));
 
   // Mailmap, walk and churn worker; the worker is joined inside before this returns.
@@ -140,7 +149,7 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   // results (failures included) are kept and appended in field order below, so the run's
   // outcome and its first error are those of computing them there.
   EarlyFields early;
-  if (!is_disabled(options, InfoFieldKind::Pending)) early.pending = git::count_pending(repo);
+  if (!is_disabled(options, InfoFieldKind::Pending)) early.pending = git::count_pending(repo, excludes_file);
   if (!is_disabled(options, InfoFieldKind::Size)) early.size = index_size(repo);
   if (!is_disabled(options, InfoFieldKind::License))
     early.license = identify_license(opened.work_dir, manifest);

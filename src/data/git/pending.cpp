@@ -238,11 +238,13 @@ std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree
   return rules;
 }
 
-Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> forced_mode);
+Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
+                             std::optional<UntrackedMode> forced_mode);
 
 // A submodule differs when its HEAD is not the recorded commit or, unless ignored, when its own
 // work tree has changes (untracked files included unless ignored), as git status reports it.
-bool submodule_changed(const fs::path& folder, const ObjectId& recorded, SubmoduleIgnore ignore) {
+bool submodule_changed(const fs::path& folder, const ObjectId& recorded, SubmoduleIgnore ignore,
+                       const std::optional<std::string>& excludes_file) {
   if (ignore == SubmoduleIgnore::All) return false;
   git_repository* raw = nullptr;
   if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
@@ -259,7 +261,7 @@ bool submodule_changed(const fs::path& folder, const ObjectId& recorded, Submodu
   if (ignore == SubmoduleIgnore::Dirty) return false;
   std::optional<UntrackedMode> mode;
   if (ignore == SubmoduleIgnore::Untracked) mode = UntrackedMode::None;
-  Result<PendingInfo> inside = count_in(sub.get(), mode);
+  Result<PendingInfo> inside = count_in(sub.get(), excludes_file, mode);
   // A submodule that cannot be compared counts as changed: git reports it as modified too.
   if (!inside.ok()) return true;
   return inside->added + inside->deleted + inside->modified != 0;
@@ -273,7 +275,8 @@ std::vector<std::string_view> tracked_paths(const IndexFile& index) {
   return paths;
 }
 
-Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> forced_mode) {
+Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
+                             std::optional<UntrackedMode> forced_mode) {
   RG_TRY(Settings config, Settings::of(repo));
   const UntrackedMode mode =
       forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
@@ -307,7 +310,7 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
     // Without untracked files in the summary, none inside a submodule count either, as git.
     if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
       ignore = SubmoduleIgnore::Untracked;
-    return submodule_changed(work_tree / relative, recorded, ignore);
+    return submodule_changed(work_tree / relative, recorded, ignore, excludes_file);
   };
   // The two sides share nothing but the index: the untracked walk runs beside the comparison.
   TrackedChanges changes;
@@ -317,10 +320,7 @@ Result<PendingInfo> count_in(git_repository* repo, std::optional<UntrackedMode> 
   request.work_tree = work_tree.string();
   request.tracked = tracked;
   request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
-  if (std::optional<std::string> file = config_path(config.repo, "core.excludesfile"))
-    request.excludes_file = *file;
-  else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
-    request.excludes_file = (fs::path(*xdg) / "ignore").string();
+  request.excludes_file = excludes_file;
   request.mode = mode;
   tbb::parallel_invoke(
       [&] { changes = compare_work_tree(index, work_tree, settings, services); },
@@ -341,6 +341,9 @@ UntrackedMode untracked_mode(const std::optional<std::string>& value) {
   return UntrackedMode::Collapsed;
 }
 
-Result<PendingInfo> count_pending(git_repository* repo) { return count_in(repo, std::nullopt); }
+Result<PendingInfo> count_pending(git_repository* repo,
+                                  const std::optional<std::string>& excludes_file) {
+  return count_in(repo, excludes_file, std::nullopt);
+}
 
 }  // namespace rg::git

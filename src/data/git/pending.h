@@ -16,9 +16,11 @@ namespace rg::git {
 UntrackedMode untracked_mode(const std::optional<std::string>& value);
 
 // Counts the index-to-work-tree differences from our own reading of the index: deleted and
-// modified tracked entries, and the untracked entries git lists. Never writes the index.
-// Failure: the index cannot be read (in git's words, e.g. "index uses abcd extension, which we
-// do not understand"), a sparse directory's tree cannot be read, or the configuration cannot.
-Result<PendingInfo> count_pending(git_repository* repo);
+// modified tracked entries, and the untracked entries git lists, with `excludes_file` (the
+// user's, resolved once for the run) among the ignore rules. Never writes the index. Failure:
+// the index cannot be read (in git's words, e.g. "index uses abcd extension, which we do not
+// understand"), a sparse directory's tree cannot be read, or the configuration cannot.
+Result<PendingInfo> count_pending(git_repository* repo,
+                                  const std::optional<std::string>& excludes_file);
 
 }  // namespace rg::git

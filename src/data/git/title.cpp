@@ -36,14 +36,6 @@ struct Fd {
 
 }  // namespace
 
-EnvLookup process_environment() {
-  return [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-}
-
 std::string git_user_name(const ConfigSnapshot& config, const EnvLookup& env) {
   auto name = first_non_empty(
       {env("GIT_COMMITTER_NAME"), config.get("committer.name"), config.get("user.name")});

@@ -16,7 +16,6 @@ class ConfigSnapshot;
 
 // Reads one environment variable; none when unset.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
-EnvLookup process_environment();
 
 // The committer identity's name: GIT_COMMITTER_NAME, else `committer.name`, else `user.name`,
 // paired with GIT_COMMITTER_EMAIL, else `committer.email`, else `user.email`. Empty unless both

@@ -34,11 +34,17 @@ struct Listing {
 };
 
 // The regular files, folders and links of a folder; everything else is left out unopened. An
-// unreadable folder lists nothing, as Git passes it over.
+// unreadable folder lists nothing, as Git passes it over; so does a folder replaced by a link
+// since it was listed, which would lead the walk out of the work tree.
 Listing list_folder(const std::string& path) {
   Listing listing;
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return listing;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return listing;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return listing;
+  }
   const int dir_fd = ::dirfd(dir);
   while (dirent* entry = ::readdir(dir)) {
     std::string_view name = entry->d_name;
@@ -174,12 +180,13 @@ bool is_tracked_path(Tracked tracked, std::string_view path) {
   return std::binary_search(tracked.begin(), tracked.end(), path);
 }
 
-// One folder to walk: where it is, the .gitignore files that apply in it, and (for a tracked
-// folder) the index paths below it.
+// One folder to walk: where it is, the .gitignore files that apply in it, and the index paths
+// below it.
 struct Folder {
   std::string rel;  // below the work-tree root, "" for the root
   std::shared_ptr<const cotal::IgnoreFolder> ignore;
   Tracked tracked;
+  bool untracked = false;  // nothing of the index below it (the root never is)
 };
 
 class UntrackedWalk {
@@ -189,11 +196,11 @@ class UntrackedWalk {
 
   uint64_t run() {
     std::vector<Folder> roots{Folder{"", nullptr, request_.tracked}};
-    // Tracked folders are the work items; each adds the tracked folders it holds. The pool's
-    // own work stealing keeps every thread busy on a wide tree, and no stack grows with depth.
+    // Folders are the work items; each adds the folders to walk that it holds. The pool's own
+    // work stealing keeps every thread busy on a wide tree, and no stack grows with depth.
     tbb::parallel_for_each(roots.begin(), roots.end(),
                            [this](const Folder& folder, tbb::feeder<Folder>& feeder) {
-                             walk_tracked_folder(folder, feeder);
+                             walk_folder(folder, feeder);
                            });
     return count_.load();
   }
@@ -211,8 +218,14 @@ class UntrackedWalk {
     return std::make_shared<cotal::IgnoreFolder>(cotal::IgnoreFolder{parent, rel, *file});
   }
 
-  void walk_tracked_folder(const Folder& folder, tbb::feeder<Folder>& feeder) {
+  // A tracked folder, or (listing every file) an untracked one.
+  void walk_folder(const Folder& folder, tbb::feeder<Folder>& feeder) {
     Listing listing = list_folder(disk_path(folder.rel));
+    // A repository of its own counts once, empty or not, and is not entered.
+    if (folder.untracked && listing.has_git && is_nested_repository(disk_path(folder.rel))) {
+      ++count_;
+      return;
+    }
     auto ignore = enter(folder.ignore, folder.rel, listing.has_ignore_file);
     uint64_t found = 0;
     for (const Entry& entry : listing.entries) {
@@ -227,20 +240,23 @@ class UntrackedWalk {
         continue;
       }
       Tracked below = tracked_below(folder.tracked, rel);
+      // A sparse-directory entry: a tracked folder whose files the caller did not list.
+      if (!below.empty() && below.front().size() == rel.size() + 1) continue;
       if (!below.empty()) {
         feeder.add(Folder{std::move(rel), ignore, below});
-        continue;
+      } else if (request_.mode == UntrackedMode::EveryFile) {
+        feeder.add(Folder{std::move(rel), ignore, {}, true});
+      } else if (holds_untracked(rel, ignore)) {
+        ++found;  // collapsed: the folder counts once
       }
-      found += count_untracked_folder(rel, ignore);
     }
     count_ += found;
   }
 
-  // An untracked folder (nothing of the index below it): what Git lists for it.
-  uint64_t count_untracked_folder(const std::string& top,
-                                  const std::shared_ptr<const cotal::IgnoreFolder>& ignore) const {
-    const bool every_file = request_.mode == UntrackedMode::EveryFile;
-    uint64_t found = 0;
+  // Whether an untracked folder holds a file that is not ignored, or a repository of its own,
+  // at any depth: then the collapsed listing shows it. Stops at the first one.
+  bool holds_untracked(const std::string& top,
+                       const std::shared_ptr<const cotal::IgnoreFolder>& ignore) const {
     // Depth first with a stack of our own: no depth limit.
     std::vector<std::pair<std::string, std::shared_ptr<const cotal::IgnoreFolder>>> stack;
     stack.emplace_back(top, ignore);
@@ -248,28 +264,17 @@ class UntrackedWalk {
       auto [rel, parent_ignore] = std::move(stack.back());
       stack.pop_back();
       Listing listing = list_folder(disk_path(rel));
-      // A repository of its own counts once, empty or not, and is not entered; in the collapsed
-      // listing it makes the folder holding it count.
-      if (listing.has_git && is_nested_repository(disk_path(rel))) {
-        if (!every_file) return 1;
-        ++found;
-        continue;
-      }
+      if (listing.has_git && is_nested_repository(disk_path(rel))) return true;
       auto folder_ignore = enter(parent_ignore, rel, listing.has_ignore_file);
       for (const Entry& entry : listing.entries) {
         std::string path = join(rel, entry.name);
         const bool is_folder = entry.type == EntryType::Folder;
         if (rules_.ignored(folder_ignore.get(), path, entry.name, is_folder)) continue;
-        if (is_folder) {
-          stack.emplace_back(std::move(path), folder_ignore);
-        } else if (every_file) {
-          ++found;
-        } else {
-          return 1;  // one untracked file is enough for the folder to count once
-        }
+        if (!is_folder) return true;
+        stack.emplace_back(std::move(path), folder_ignore);
       }
     }
-    return found;
+    return false;
   }
 
   const UntrackedRequest& request_;

@@ -1,6 +1,11 @@
 #include "cotal/ignore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/temp_dir.h"
 
 namespace cotal {
 namespace {
@@ -55,6 +60,39 @@ TEST(IgnoreFile, CrLfLinesAndLiteralFastPathKeepOrder) {
   check("big\r\n*.tmp\r\n!big\r\n", {{"big", false, Verdict::Include}});
   check("!x.tmp\n*.tmp\nx.tmp\n", {{"x.tmp", false, Verdict::Ignore}});
   check("x.tmp\n!*.tmp\n", {{"x.tmp", false, Verdict::Include}});
+}
+
+TEST(IgnoreFile, ByteOrderMarkAtTheStartIsSkipped) {
+  check("\xEF\xBB\xBF*.log\n", {{"a.log", false, Verdict::Ignore}});
+  check("\xEF\xBB\xBF!keep\nkeep\n", {{"keep", false, Verdict::Ignore}});
+  // Only at the start of the file: elsewhere the bytes are part of the pattern.
+  check("a\n\xEF\xBB\xBF*.log\n", {{"a.log", false, Verdict::None}});
+}
+
+TEST(IgnoreFile, ReadsOnlyRegularFiles) {
+  namespace fs = std::filesystem;
+  rg::test::TempDir dir;
+  fs::path regular = dir.write("regular", "*.log\n");
+  fs::path link = dir.path() / "link";
+  fs::create_symlink(regular, link);
+  fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opening it for reading would block
+
+  struct Row {
+    fs::path path;
+    bool follow_link;
+    bool read;
+  };
+  const Row rows[] = {{regular, false, true},      {link, true, true},
+                      {link, false, false},        {fifo, true, false},
+                      {dir.path(), true, false},   {dir.path() / "missing", true, false}};
+  for (const Row& row : rows) {
+    std::optional<IgnoreFile> file = IgnoreFile::read(row.path.string(), row.follow_link);
+    EXPECT_EQ(file.has_value(), row.read) << row.path << " " << row.follow_link;
+    if (file) {
+      EXPECT_EQ(file->match("a.log", "a.log", false), Verdict::Ignore);
+    }
+  }
 }
 
 TEST(IgnoreFile, HundredThousandNamesStayFast) {

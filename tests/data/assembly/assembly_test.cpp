@@ -11,6 +11,7 @@
 
 #include "cli/run_options.h"
 #include "data/state/state_repo.h"
+#include "platform/environment.h"
 #include "support/temp_dir.h"
 
 namespace rg {
@@ -311,7 +312,8 @@ TEST(AssembleInfo, FlagsAShallowClone) {
 TEST(AssembleInfo, TheDefaultServicesCountTheWorkTreeAndRunGit) {
   StateRepo repo = small_repo();
   repo.commit("main.c", "int main(void) {\n  return 0;\n}\n", 1700172800);
-  auto info = assemble_info(options_for(repo));
+  const ProcessEnvironment env;
+  auto info = assemble_info(options_for(repo), default_services(env));
   ASSERT_TRUE(info.ok()) << info.error().message();
   ASSERT_TRUE(info->dominant_language.has_value());
   EXPECT_EQ(output_name(*info->dominant_language), "C");

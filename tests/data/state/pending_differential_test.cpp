@@ -288,7 +288,7 @@ void compare_with_git(unsigned seed, Layout layout) {
   for (const char* mode : {"normal", "all", "no"}) {
     SCOPED_TRACE(mode);
     repo.run({"config", "status.showUntrackedFiles", mode});
-    auto ours = git::count_pending(repo.open().get());
+    auto ours = git::count_pending(repo.open().get(), std::nullopt);
     ASSERT_TRUE(ours.ok()) << ours.error().message();
     std::string listing = test::git(
         repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);

@@ -34,7 +34,7 @@ PendingInfo git_pending(const StateRepo& repo) {
 }
 
 PendingInfo pending_of(const StateRepo& repo) {
-  auto pending = git::count_pending(repo.open().get());
+  auto pending = git::count_pending(repo.open().get(), std::nullopt);
   EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
   return pending.ok() ? *pending : PendingInfo{};
 }
@@ -305,7 +305,7 @@ TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
   const Sha1Digest digest = sha1(bytes);
   bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
   repo.write(".git/index", bytes);
-  auto pending = git::count_pending(repo.open().get());
+  auto pending = git::count_pending(repo.open().get(), std::nullopt);
   ASSERT_FALSE(pending.ok());
   EXPECT_EQ(pending.error().chain(),
             std::vector<std::string>{"index uses abcd extension, which we do not understand"});
