@@ -76,20 +76,6 @@ StateRepo base_repo() {
   return repo;
 }
 
-void conflict(const StateRepo& r) {
-  r.run({"checkout", "-q", "-b", "side"});
-  r.commit("top.txt", "side\n");
-  r.run({"checkout", "-q", "main"});
-  r.commit("top.txt", "main\n");
-  test::RunSpec merge;
-  merge.argv = {"git", "merge", "-q", "side"};
-  merge.cwd = r.path();
-  merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
-               {"GIT_COMMITTER_NAME", "A"},        {"GIT_COMMITTER_EMAIL", "a@b"},
-               {"GIT_AUTHOR_NAME", "A"},           {"GIT_AUTHOR_EMAIL", "a@b"}};
-  EXPECT_NE(test::run(merge).exit_code, 0);
-}
-
 // Edits after a split that leave the split index holding replacements, additions and deletions.
 void split_edits(const StateRepo& r) {
   r.run({"update-index", "--split-index"});
@@ -118,7 +104,7 @@ TEST(IndexFile, ReadsWhatGitLists) {
          r.write("src/deep/c.c", "c\n");
          r.run({"add", "."});
        }},
-      {"conflict stages", conflict},
+      {"conflict stages", [](const StateRepo& r) { r.merge_with_conflict("top.txt"); }},
       {"a name longer than the flags can hold",
        [](const StateRepo& r) {
          // Only the index holds it: no file system takes a name this long.

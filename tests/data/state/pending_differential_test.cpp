@@ -221,20 +221,6 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
                                                std::chrono::hours(1));
 }
 
-void conflict(const StateRepo& r) {
-  r.run({"checkout", "-q", "-b", "side"});
-  r.commit("clash.c", "side\n");
-  r.run({"checkout", "-q", "main"});
-  r.commit("clash.c", "main\n");
-  test::RunSpec merge;
-  merge.argv = {"git", "merge", "-q", "side"};
-  merge.cwd = r.path();
-  merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
-               {"GIT_COMMITTER_NAME", "A"},        {"GIT_COMMITTER_EMAIL", "a@b"},
-               {"GIT_AUTHOR_NAME", "A"},           {"GIT_AUTHOR_EMAIL", "a@b"}};
-  test::run(merge);
-}
-
 enum class Layout { Plain, Split, SparseCone, SparseIndex, LinkedWorkTree, NoIndex };
 
 const char* name_of(Layout layout) {
@@ -259,7 +245,7 @@ void compare_with_git(unsigned seed, Layout layout) {
   StateRepo main_repo;
   std::vector<std::string> files;
   build(s, main_repo, files, origin_parent.path() / "origin");
-  if (s.chance(25)) conflict(main_repo);
+  if (s.chance(25)) main_repo.merge_with_conflict("clash.c");
 
   test::TempDir linked_parent;
   StateRepo repo = StateRepo::at(main_repo.path());

@@ -49,18 +49,7 @@ TEST(IndexSize, SumsTheSizesTheIndexRecords) {
 TEST(IndexSize, CountsEveryStageOfAConflict) {
   StateRepo repo;
   repo.commit("f.txt", "base\n");
-  repo.run({"checkout", "-q", "-b", "side"});
-  repo.commit("f.txt", "side side\n");
-  repo.run({"checkout", "-q", "main"});
-  repo.commit("f.txt", "main\n");
-  test::RunSpec merge;
-  merge.argv = {"git", "merge", "-q", "side"};
-  merge.cwd = repo.path();
-  merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-               {"GIT_CONFIG_NOSYSTEM", "1"},
-               {"GIT_COMMITTER_NAME", "A"},
-               {"GIT_COMMITTER_EMAIL", "a@b"}};
-  EXPECT_NE(test::run(merge).exit_code, 0);  // the conflict
+  repo.merge_with_conflict("f.txt");
   SizeInfo size = size_of(repo);
   EXPECT_EQ(size.file_count, 3u);
   EXPECT_EQ(size.file_count, git_size(repo).file_count);

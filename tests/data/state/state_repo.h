@@ -65,6 +65,22 @@ class StateRepo {
         {{"GIT_AUTHOR_DATE", when}, {"GIT_COMMITTER_DATE", when}});
   }
 
+  // Commits `file` on a new branch "side" and differently on "main", then merges "side" into
+  // "main", which stops with `file` in conflict (stages 1 to 3 in the index).
+  void merge_with_conflict(std::string_view file) const {
+    run({"checkout", "-q", "-b", "side"});
+    commit(file, "side side\n");
+    run({"checkout", "-q", "main"});
+    commit(file, "main\n");
+    RunSpec merge;
+    merge.argv = {"git", "merge", "-q", "side"};
+    merge.cwd = path_;
+    merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
+                 {"GIT_COMMITTER_NAME", "A"},        {"GIT_COMMITTER_EMAIL", "a@b"},
+                 {"GIT_AUTHOR_NAME", "A"},           {"GIT_AUTHOR_EMAIL", "a@b"}};
+    EXPECT_NE(test::run(merge).exit_code, 0) << "the merge should stop at the conflict";
+  }
+
   // A fresh library handle, as the assembly opens it.
   git::Ptr<git_repository> open() const {
     auto opened = git::open_repository(path_);
