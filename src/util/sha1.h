@@ -1,4 +1,5 @@
-// SHA-1 of a byte string: the checksum a Git index file ends with.
+// SHA-1 of a byte string: the checksum a Git index file ends with. The one place that speaks to
+// the cryptography library.
 #pragma once
 
 #include <array>
