@@ -299,6 +299,12 @@ Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_sh
   Result<IndexFile> parsed = Error("");
   tbb::parallel_invoke(
       [&] {
+        // All zeros: written without a checksum (git's index.skipHash), which git reads.
+        static constexpr unsigned char kNone[kHashSize] = {};
+        if (std::memcmp(data + body, kNone, kHashSize) == 0) {
+          checksum_ok = true;
+          return;
+        }
         const Sha1Digest digest = sha1(bytes.substr(0, body));
         checksum_ok = std::memcmp(digest.data(), data + body, kHashSize) == 0;
       },

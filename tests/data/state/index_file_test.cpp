@@ -211,6 +211,7 @@ TEST(IndexFile, RefusesDamagedFilesInGitsWords) {
       {resealed(good, [](std::string& b) { b.replace(0, 4, "DIRT"); }),
        "bad signature 0x44495254"},
       {good.substr(0, good.size() - 1), "bad index file sha1 signature"},
+      {good.substr(0, good.size() - 20) + std::string(20, '\0'), "6 entries"},  // skipHash
       {good.substr(0, 20), "index file smaller than expected"},
   };
   for (const auto& [bytes, outcome] : cases) EXPECT_EQ(parse_outcome(bytes), outcome);
