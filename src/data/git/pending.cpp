@@ -76,19 +76,24 @@ std::optional<std::string> config_path(const ConfigSnapshot& config, const char*
   return path;
 }
 
-// The first folder of the library's search path for a configuration level; the library finds
-// the user's and the system's files there (it reads the environment itself, once).
-std::optional<std::string> search_folder(int level) {
+// The folders of the library's search path for a configuration level, where the library looks
+// for the user's and the system's files (it reads the environment itself, once).
+std::vector<fs::path> search_folders(int level) {
+  std::vector<fs::path> folders;
   git_buf buf = GIT_BUF_INIT;
   if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) < 0) {
     git_error_clear();
-    return std::nullopt;
+    return folders;
   }
-  std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
+  const std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
   git_buf_dispose(&buf);
-  const std::string first = paths.substr(0, paths.find(GIT_PATH_LIST_SEPARATOR));
-  if (first.empty()) return std::nullopt;
-  return first;
+  for (size_t at = 0; at <= paths.size();) {
+    size_t end = paths.find(GIT_PATH_LIST_SEPARATOR, at);
+    if (end == std::string::npos) end = paths.size();
+    if (end > at) folders.emplace_back(paths.substr(at, end - at));
+    at = end + 1;
+  }
+  return folders;
 }
 
 // Whether a file the attribute rules may be read from is absent or a regular file: only then
@@ -109,12 +114,14 @@ class Hasher {
       : repo_(repo), work_tree_(work_tree), index_(index) {
     std::vector<fs::path> global{fs::path(git_repository_path(repo)) / "info/attributes",
                                  fs::path(git_repository_commondir(repo)) / "info/attributes"};
+    // The files the library's filters would read, found as the library finds them.
     if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
       global.emplace_back(*file);
-    else if (std::optional<std::string> xdg = search_folder(GIT_CONFIG_LEVEL_XDG))
-      global.push_back(fs::path(*xdg) / "attributes");
-    if (std::optional<std::string> system = search_folder(GIT_CONFIG_LEVEL_SYSTEM))
-      global.push_back(fs::path(*system) / "gitattributes");
+    else
+      for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))
+        global.push_back(folder / "attributes");
+    for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
+      global.push_back(folder / "gitattributes");
     for (const fs::path& path : global) globals_safe_ = globals_safe_ && safe_to_open(path);
   }
 

@@ -244,9 +244,11 @@ TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
   // git blocks on each of these; the counts are what it would show with the FIFO absent
   // (a FIFO is never an untracked entry).
   for (const char* place : {".gitignore", ".gitattributes", "dir/.gitattributes",
-                            ".git/info/exclude"}) {
+                            ".git/info/exclude", ".git/info/attributes", "attributes-file"}) {
     SCOPED_TRACE(place);
     StateRepo repo = tracked_repo();
+    if (std::string_view(place) == "attributes-file")
+      repo.run({"config", "core.attributesFile", (repo.path() / place).string()});
     fs::remove(repo.path() / place);
     fs::create_directories((repo.path() / place).parent_path());
     ASSERT_EQ(::mkfifo((repo.path() / place).c_str(), 0600), 0);
