@@ -253,10 +253,19 @@ void compare_with_git(unsigned seed, Layout layout) {
     case Layout::Plain: break;
     case Layout::Split: main_repo.run({"update-index", "--split-index"}); break;
     case Layout::SparseCone:
-      main_repo.run({"sparse-checkout", "set", "src"});
+    case Layout::SparseIndex: {
+      main_repo.run({"sparse-checkout", "set", layout == Layout::SparseIndex ? "--sparse-index"
+                                                                            : "--cone",
+                     "src"});
+      // Tracked files outside the cone put back, as they were or changed, and a new one.
+      for (const std::string& f : files) {
+        if (f.starts_with("src/") || f.find('/') == std::string::npos || !s.chance(50)) continue;
+        main_repo.write(f, s.chance(50) ? "changed outside the cone\n"
+                                        : test::git(main_repo.path(), {"show", "HEAD:" + f}));
+      }
       main_repo.write("docs/outside.c", "present outside the cone\n");
       break;
-    case Layout::SparseIndex: main_repo.run({"sparse-checkout", "set", "--sparse-index", "src"}); break;
+    }
     case Layout::LinkedWorkTree: {
       const fs::path linked = linked_parent.path() / "linked";
       main_repo.run({"worktree", "add", "-q", linked.string()});
