@@ -192,6 +192,13 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
          r.write("a.txt", "not what was committed\n");
        },
        {0, 0, 1}},
+      {"sparse checkout, a file outside the cone where files are expected",
+       [](const StateRepo& r) {
+         r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
+         r.run({"config", "sparse.expectFilesOutsideOfPatterns", "true"});
+         r.write("a.txt", "not what was committed\n");
+       },
+       {0, 0, 0}},
       {"split index",
        [](const StateRepo& r) {
          r.run({"update-index", "--split-index"});
