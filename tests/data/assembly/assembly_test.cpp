@@ -175,6 +175,23 @@ TEST(AssembleInfo, LeavesOutEachFieldComputedAheadWhenDisabled) {
   EXPECT_EQ(field<SizeInfo>(*info).repo_size, 8u);
 }
 
+TEST(AssembleInfo, PendingHonoursTheUsersExcludesFile) {
+  StateRepo repo = small_repo();  // untracked.txt is there already
+  repo.write("scratch.tmp", "t");
+  test::TempDir config_home;
+  config_home.write("git/ignore", "*.tmp\n");
+  FakeServices fake;
+  AssemblyServices services = fake.services(std::nullopt);
+  const std::string home = config_home.path().string();
+  services.environment = [home](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "XDG_CONFIG_HOME") return home;
+    return std::nullopt;
+  };
+  auto info = assemble_info(options_for(repo), services);
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<PendingInfo>(*info).added, 1u);
+}
+
 TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
   StateRepo repo = small_repo();
   repo.write("package.json", R"({"name": "npm-name", "version": "2.0.0", "description": "npm"})");
