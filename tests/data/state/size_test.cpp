@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "state_repo.h"
+#include "util/sha1.h"
 
 namespace rg {
 namespace {
@@ -54,6 +55,21 @@ TEST(IndexSize, CountsEveryStageOfAConflict) {
   EXPECT_EQ(size.file_count, 3u);
   EXPECT_EQ(size.file_count, git_size(repo).file_count);
   EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
+}
+
+TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
+  StateRepo repo;
+  repo.commit("a.txt", "abc");
+  // An unknown mandatory extension, the checksum made right.
+  std::string bytes = test::read_file(repo.path() / ".git/index");
+  bytes.resize(bytes.size() - 20);
+  bytes += std::string("abcd") + std::string(4, '\0');
+  const Sha1Digest digest = sha1(bytes);
+  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  repo.write(".git/index", bytes);
+  const SizeInfo size = size_of(repo);
+  EXPECT_EQ(size.repo_size, 0u);
+  EXPECT_EQ(size.file_count, 0u);
 }
 
 TEST(IndexSize, AMissingIndexIsEmpty) {
