@@ -8,7 +8,6 @@
 
 #include "state_repo.h"
 #include "support/temp_dir.h"
-#include "util/sha1.h"
 
 namespace rg {
 namespace {
@@ -308,12 +307,7 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
 
 TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
   StateRepo repo = tracked_repo();
-  std::string bytes = test::read_file(repo.path() / ".git/index");
-  bytes.resize(bytes.size() - 20);
-  bytes += std::string("abcd") + std::string(4, '\0');
-  const Sha1Digest digest = sha1(bytes);
-  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
-  repo.write(".git/index", bytes);
+  repo.add_index_extension("abcd");
   auto pending = git::count_pending(repo.open().get(), std::nullopt);
   ASSERT_FALSE(pending.ok());
   EXPECT_EQ(pending.error().chain(),

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "state_repo.h"
-#include "util/sha1.h"
 
 namespace rg {
 namespace {
@@ -60,13 +59,7 @@ TEST(IndexSize, CountsEveryStageOfAConflict) {
 TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
   StateRepo repo;
   repo.commit("a.txt", "abc");
-  // An unknown mandatory extension, the checksum made right.
-  std::string bytes = test::read_file(repo.path() / ".git/index");
-  bytes.resize(bytes.size() - 20);
-  bytes += std::string("abcd") + std::string(4, '\0');
-  const Sha1Digest digest = sha1(bytes);
-  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
-  repo.write(".git/index", bytes);
+  repo.add_index_extension("abcd");  // an unknown mandatory extension
   const SizeInfo size = size_of(repo);
   EXPECT_EQ(size.repo_size, 0u);
   EXPECT_EQ(size.file_count, 0u);
