@@ -42,13 +42,12 @@ int main(int argc, char** argv) {
 
   std::string text;
   const auto field = time_runs(runs, [&] {
-    rg::Result<rg::InfoAssembler> result =
-        rg::add_license(rg::InfoAssembler({}, false, std::nullopt), dir, std::nullopt);
+    rg::Result<rg::LicenseInfo> result = rg::identify_license(dir, std::nullopt);
     if (!result.ok()) {
       std::fprintf(stderr, "%s\n", result.error().message().c_str());
       std::exit(1);
     }
-    text = std::get<rg::LicenseInfo>(result.value().fields().back()).license;
+    text = result->license;
   });
   const auto load = time_runs(runs, [] {
     if (!permatch::load_license_store().ok()) std::exit(1);

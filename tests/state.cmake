@@ -6,6 +6,8 @@ repoglim_add_tests(state_tests
     data/state/head_test.cpp
     data/state/pending_test.cpp
     data/state/size_test.cpp
+    data/state/index_file_test.cpp
+    data/state/pending_differential_test.cpp
     data/state/tags_test.cpp
     data/state/title_test.cpp
     data/state/excludes_file_test.cpp

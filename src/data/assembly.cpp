@@ -126,7 +126,8 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   // results (failures included) are kept and appended in field order below, so the run's
   // outcome and its first error are those of computing them there.
   EarlyFields early;
-  if (!is_disabled(options, InfoFieldKind::Pending)) early.pending = git::count_pending(repo);
+  if (!is_disabled(options, InfoFieldKind::Pending))
+    early.pending = git::count_pending(repo, excludes_file);
   if (!is_disabled(options, InfoFieldKind::Size)) early.size = index_size(repo);
   if (!is_disabled(options, InfoFieldKind::License))
     early.license = identify_license(opened.work_dir, manifest);

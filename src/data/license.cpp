@@ -9,14 +9,6 @@
 
 namespace rg {
 
-Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem::path& work_tree,
-                                  const std::optional<PackageManifest>& manifest) {
-  if (assembler.is_disabled(InfoFieldKind::License)) return assembler;
-  RG_TRY(LicenseInfo license, identify_license(work_tree, manifest));
-  assembler.append(std::move(license));
-  return assembler;
-}
-
 Result<LicenseInfo> identify_license(const std::filesystem::path& work_tree,
                                      const std::optional<PackageManifest>& manifest) {
   // Loaded before anything else, also when the manifest names the licence: a damaged corpus

@@ -11,13 +11,9 @@
 
 namespace rg {
 
-// Appends the License field (unless disabled: then nothing at all is done). The corpus is
-// loaded whenever the field is enabled. Fails with "Could not initialize the license detector:
-// ..." or with the operating system's error when the top directory cannot be listed.
-Result<InfoAssembler> add_license(InfoAssembler assembler, const std::filesystem::path& work_tree,
-                                  const std::optional<PackageManifest>& manifest);
-
-// The field's value, as add_license computes it (the assembly may compute it ahead of time).
+// The License field's value. The corpus is loaded first, also when the manifest names the
+// licence. Fails with "Could not initialize the license detector: ..." or with the operating
+// system's error when the top directory cannot be listed.
 Result<LicenseInfo> identify_license(const std::filesystem::path& work_tree,
                                      const std::optional<PackageManifest>& manifest);
 

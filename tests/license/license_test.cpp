@@ -20,17 +20,11 @@ std::string fixture(std::string_view name) {
   return test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/license/fixtures" / name);
 }
 
-InfoAssembler fresh(std::vector<InfoFieldKind> disabled = {}) {
-  return InfoAssembler(std::move(disabled), false, std::nullopt);
-}
-
 // The License field's text for `dir`, or "<error: ...>".
 std::string license_text(const fs::path& dir, const std::optional<PackageManifest>& manifest = {}) {
-  Result<InfoAssembler> result = add_license(fresh(), dir, manifest);
+  Result<LicenseInfo> result = identify_license(dir, manifest);
   if (!result.ok()) return "<error: " + result.error().message() + ">";
-  const auto& fields = result.value().fields();
-  if (fields.size() != 1 || !std::holds_alternative<LicenseInfo>(fields[0])) return "<no field>";
-  return std::get<LicenseInfo>(fields[0]).license;
+  return result->license;
 }
 
 TEST(LicenseField, IdentifiesLicenceFilesAsProjectsShipThem) {
@@ -73,14 +67,6 @@ TEST(LicenseField, ManifestLicenceWinsWhenNotEmpty) {
     manifest.license = c.license;
     EXPECT_EQ(license_text(dir.path(), manifest), c.expected) << c.license.value_or("<none>");
   }
-}
-
-TEST(LicenseField, DisabledFieldIsNotAppended) {
-  test::TempDir dir;
-  dir.write("LICENSE", fixture("MIT"));
-  Result<InfoAssembler> result = add_license(fresh({InfoFieldKind::License}), dir.path(), {});
-  ASSERT_TRUE(result.ok());
-  EXPECT_TRUE(result.value().fields().empty());
 }
 
 TEST(LicenseField, JoinsSortedDistinctNames) {
@@ -140,7 +126,7 @@ TEST(LicenseField, NoLicenceFileGivesTheEmptyText) {
 
 TEST(LicenseField, UnlistableTopDirectoryIsTheSystemError) {
   test::TempDir dir;
-  Result<InfoAssembler> result = add_license(fresh(), dir.path() / "gone", {});
+  Result<LicenseInfo> result = identify_license(dir.path() / "gone", {});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().chain(),
             std::vector<std::string>{"No such file or directory (os error 2)"});

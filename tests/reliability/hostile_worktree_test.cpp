@@ -70,12 +70,12 @@ TEST(HostileWorkTree, EndlessProcFileInPlaceOfReadFiles) {
   EXPECT_TRUE(has(r.out, "\"manifestType\": null")) << r.out;
 }
 
-// The Git library's status comparison (the Pending field) opens ignore files without
-// O_NONBLOCK, so a FIFO in place of one blocks the run for good; the walker of the statistics
-// passes over it. (The library's own files in .git block the same way: config, packed-refs,
-// index, objects/info/alternates.) Open: disabled until the Pending field avoids it.
-TEST(HostileWorkTree, DISABLED_FifoInPlaceOfIgnoreFiles) {
-  for (const char* name : {".gitignore", "src/.gitignore", ".git/info/exclude"}) {
+// A FIFO in place of an ignore or attribute file, or of the index, is never opened (git blocks
+// on each); the run ends with a summary. (The Git library's own files in .git still block:
+// config, packed-refs, objects/info/alternates.)
+TEST(HostileWorkTree, FifoInPlaceOfIgnoreFiles) {
+  for (const char* name : {".gitignore", "src/.gitignore", ".git/info/exclude", ".gitattributes",
+                           "src/.gitattributes", ".gitmodules"}) {
     SCOPED_TRACE(name);
     test::TempDir dir;
     test::make_repository(dir, {{"src/main.rs", "fn main() {}\n"}});
@@ -84,6 +84,17 @@ TEST(HostileWorkTree, DISABLED_FifoInPlaceOfIgnoreFiles) {
     const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
     ASSERT_TRUE(test::summary(r));
   }
+}
+
+// In place of the index the FIFO ends the run at once: the Pending field cannot be counted.
+TEST(HostileWorkTree, FifoInPlaceOfTheIndex) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"src/main.rs", "fn main() {}\n"}});
+  fs::remove(dir.path() / ".git/index");
+  ASSERT_EQ(mkfifo((dir.path() / ".git/index").c_str(), 0600), 0);
+  const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Error: '" + (dir.path() / ".git/index").string() + "' is not a regular file\n");
 }
 
 TEST(HostileWorkTree, FiftyMegabyteMinifiedJavaScript) {
@@ -138,11 +149,8 @@ TEST(HostileWorkTree, CargoWorkspaceOutsideTheTree) {
   }
 }
 
-// The Git library's status walk refuses folders nested more than 100 deep ("directory nesting
-// too deep (100)"), and the whole run fails with that error, where an error during the
-// comparison should only end the Pending count with the counts so far. Open: enable once the
-// Pending field keeps its counts.
-TEST(HostileWorkTree, DISABLED_FoldersNestedDeeperThanTheStatusWalkAllows) {
+// Folders nested 150 deep: neither the comparison nor the untracked walk has a depth limit.
+TEST(HostileWorkTree, FoldersNestedDeeperThanTheStatusWalkAllows) {
   test::TempDir dir;
   make_base(dir);
   std::string path;

@@ -8,6 +8,15 @@ Result<ConfigSnapshot> ConfigSnapshot::of(git_repository* repo) {
   return ConfigSnapshot(Ptr<git_config>(raw));
 }
 
+Result<ConfigSnapshot> ConfigSnapshot::of_file(const std::filesystem::path& path) {
+  git_config* raw = nullptr;
+  RG_TRY_STATUS(check(git_config_open_ondisk(&raw, path.c_str())));
+  Ptr<git_config> file(raw);
+  git_config* snapshot = nullptr;
+  RG_TRY_STATUS(check(git_config_snapshot(&snapshot, file.get())));
+  return ConfigSnapshot(Ptr<git_config>(snapshot));
+}
+
 std::optional<std::string> ConfigSnapshot::get(const std::string& key) const {
   git_config_entry* entry = nullptr;
   if (git_config_get_entry(&entry, config_.get(), key.c_str()) < 0 || entry == nullptr) {

@@ -2,6 +2,7 @@
 // from a snapshot), with the few lookups the repository-state fields need.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ class ConfigSnapshot {
  public:
   // Failure: the library's message (e.g. a configuration file that cannot be parsed).
   static Result<ConfigSnapshot> of(git_repository* repo);
+  // One configuration file alone (such as `.gitmodules`). The caller checks first that it is a
+  // regular file: the library opens it blocking. Failure: the library's message.
+  static Result<ConfigSnapshot> of_file(const std::filesystem::path& path);
 
   // The value that decides (the last one in configuration order), or none. A key given
   // without "=" reads as the empty text.

@@ -3,28 +3,24 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "data/git/git_lib.h"
+#include "data/git/untracked.h"
 #include "data/info.h"
 #include "util/result.h"
 
 namespace rg::git {
 
-enum class UntrackedMode : uint8_t { None, Collapsed, EveryFile };
-
 // `status.showUntrackedFiles`, byte for byte: "no", "normal", "all"; anything else (or no
 // value) is "normal".
 UntrackedMode untracked_mode(const std::optional<std::string>& value);
 
-// Counts the index-to-work-tree differences. Never writes the index. Failure: the library's
-// error when the configuration or the comparison cannot be read.
-Result<PendingInfo> count_pending(git_repository* repo);
+// Counts the index-to-work-tree differences from our own reading of the index: deleted and
+// modified tracked entries, and the untracked entries git lists, with `excludes_file` (the
+// user's, resolved once for the run) among the ignore rules. Never writes the index. Failure:
+// the index cannot be read (in git's words, e.g. "index uses abcd extension, which we do not
+// understand"), a sparse directory's tree cannot be read, or the configuration cannot.
+Result<PendingInfo> count_pending(git_repository* repo,
+                                  const std::optional<std::string>& excludes_file);
 
 }  // namespace rg::git
-
-namespace rg {
-
-Result<InfoAssembler> add_pending(InfoAssembler assembler, git_repository* repo);
-
-}  // namespace rg

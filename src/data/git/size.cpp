@@ -1,28 +1,21 @@
 #include "data/git/size.h"
 
+#include <filesystem>
+
+#include "data/git/index_file.h"
+
 namespace rg {
 
 SizeInfo index_size(git_repository* repo) {
   SizeInfo size;
-  git_index* raw = nullptr;
-  if (git_repository_index(&raw, repo) == 0) {
-    git::Ptr<git_index> index(raw);
-    const size_t count = git_index_entrycount(index.get());
-    for (size_t i = 0; i < count; ++i) {
-      if (const git_index_entry* entry = git_index_get_byindex(index.get(), i))
-        size.repo_size += entry->file_size;  // 32 bits each, summed in 64
-    }
-    size.file_count = count;
-  } else {
-    git_error_clear();
-  }
+  auto read = git::read_index_file(std::filesystem::path(git_repository_path(repo)) / "index");
+  if (!read.ok() || !*read) return size;
+  git::IndexFile& index = **read;
+  if (!git::expand_sparse_directories(index, repo).ok()) return size;
+  for (const git::IndexEntry& entry : index.entries)
+    size.repo_size += entry.stat.size;  // 32 bits each, summed in 64
+  size.file_count = index.entries.size();
   return size;
-}
-
-InfoAssembler add_size(InfoAssembler assembler, git_repository* repo) {
-  if (assembler.is_disabled(InfoFieldKind::Size)) return assembler;
-  assembler.append(index_size(repo));
-  return assembler;
 }
 
 }  // namespace rg

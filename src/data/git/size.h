@@ -6,10 +6,8 @@
 
 namespace rg {
 
-// What the index records; an index that cannot be opened gives 0 bytes and 0 files.
+// What the index records, sparse directories counted by the files of their trees (which record
+// no size); an index that cannot be read gives 0 bytes and 0 files.
 SizeInfo index_size(git_repository* repo);
-
-// An index that cannot be opened gives 0 bytes and 0 files; never fails.
-InfoAssembler add_size(InfoAssembler assembler, git_repository* repo);
 
 }  // namespace rg

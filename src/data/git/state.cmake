@@ -5,7 +5,9 @@ add_library(repoglim_repostate STATIC
   data/git/reference_name.cpp
   data/git/refspec.cpp
   data/git/head.cpp
+  data/git/index_file.cpp
   data/git/pending.cpp
+  data/git/worktree_compare.cpp
   data/git/remote.cpp
   data/git/remote_url.cpp
   data/git/size.cpp
@@ -22,8 +24,11 @@ target_link_libraries(repoglim_repostate
   PRIVATE repoglim_platform cotal_walk PkgConfig::TBB
 )
 
-# The benchmark driver of bench/untracked; not part of the test run.
+# The benchmark drivers of bench/pending and bench/untracked; not part of the test run.
 if(REPOGLIM_BENCH)
+  add_executable(pending_bench ${PROJECT_SOURCE_DIR}/bench/pending_bench.cpp)
+  repoglim_defaults(pending_bench)
+  target_link_libraries(pending_bench PRIVATE repoglim_repostate)
   add_executable(untracked_bench ${PROJECT_SOURCE_DIR}/bench/untracked_bench.cpp)
   repoglim_defaults(untracked_bench)
   target_link_libraries(untracked_bench PRIVATE repoglim_repostate PkgConfig::TBB)

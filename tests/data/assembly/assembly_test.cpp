@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -148,6 +149,49 @@ TEST(AssembleInfo, DisabledFieldsAndNoTitle) {
                             K::Contributors, K::Url, K::Commits, K::Churn, K::License}));
 }
 
+TEST(AssembleInfo, LeavesOutEachFieldComputedAheadWhenDisabled) {
+  StateRepo repo = small_repo();
+  repo.write("LICENSE",
+             test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/license/fixtures/MIT"));
+  FakeServices fake;
+  for (InfoFieldKind kind : {InfoFieldKind::Pending, InfoFieldKind::Size, InfoFieldKind::License}) {
+    InfoOptions options = options_for(repo);
+    options.disabled_fields = {kind};
+    auto info = assemble_info(options, fake.services(std::nullopt));
+    ASSERT_TRUE(info.ok()) << info.error().message();
+    std::vector<InfoFieldKind> kinds = kinds_of(*info);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kind), 0);
+    for (InfoFieldKind other :
+         {InfoFieldKind::Pending, InfoFieldKind::Size, InfoFieldKind::License})
+      if (other != kind) {
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), other), 1);
+      }
+  }
+  auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<PendingInfo>(*info).added, 2u);  // LICENSE and untracked.txt
+  EXPECT_EQ(field<LicenseInfo>(*info).license, "MIT");
+  EXPECT_EQ(field<SizeInfo>(*info).file_count, 2u);  // a.txt and b.txt, four bytes each
+  EXPECT_EQ(field<SizeInfo>(*info).repo_size, 8u);
+}
+
+TEST(AssembleInfo, PendingHonoursTheUsersExcludesFile) {
+  StateRepo repo = small_repo();  // untracked.txt is there already
+  repo.write("scratch.tmp", "t");
+  test::TempDir config_home;
+  config_home.write("git/ignore", "*.tmp\n");
+  FakeServices fake;
+  AssemblyServices services = fake.services(std::nullopt);
+  const std::string home = config_home.path().string();
+  services.environment = [home](const char* name) -> std::optional<std::string> {
+    if (std::string_view(name) == "XDG_CONFIG_HOME") return home;
+    return std::nullopt;
+  };
+  auto info = assemble_info(options_for(repo), services);
+  ASSERT_TRUE(info.ok()) << info.error().message();
+  EXPECT_EQ(field<PendingInfo>(*info).added, 1u);
+}
+
 TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
   StateRepo repo = small_repo();
   repo.write("package.json", R"({"name": "npm-name", "version": "2.0.0", "description": "npm"})");
@@ -186,10 +230,8 @@ TEST(AssembleInfo, ADisabledFieldCannotFailTheRun) {
   FakeServices fake;
   auto failed = assemble_info(options_for(repo), fake.services(std::nullopt));
   ASSERT_FALSE(failed.ok());
-  // The library's own words for an index it cannot parse.
-  EXPECT_EQ(failed.error().chain(),
-            std::vector<std::string>{"failed to read index: '" +
-                                     (repo.path() / ".git/index").string() + "' no longer exists"});
+  // git's own words for an index it cannot parse.
+  EXPECT_EQ(failed.error().chain(), std::vector<std::string>{"index file smaller than expected"});
 
   InfoOptions options = options_for(repo);
   options.disabled_fields = {InfoFieldKind::Pending};

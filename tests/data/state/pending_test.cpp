@@ -1,6 +1,7 @@
 #include "data/git/pending.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -32,7 +33,7 @@ PendingInfo git_pending(const StateRepo& repo) {
 }
 
 PendingInfo pending_of(const StateRepo& repo) {
-  auto pending = git::count_pending(repo.open().get());
+  auto pending = git::count_pending(repo.open().get(), std::nullopt);
   EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
   return pending.ok() ? *pending : PendingInfo{};
 }
@@ -163,6 +164,156 @@ TEST(CountPending, ReadsShowUntrackedFilesByteForByte) {
   EXPECT_EQ(git::untracked_mode(std::nullopt), git::UntrackedMode::Collapsed);
 }
 
+// A clone of `tracked_repo()` with `sub`, a submodule at the same commit as its origin.
+StateRepo with_submodule(StateRepo& origin_holder) {
+  origin_holder = tracked_repo();
+  StateRepo repo = tracked_repo();
+  repo.run({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
+            origin_holder.path().string(), "sub"});
+  repo.run({"commit", "-q", "-m", "sub"});
+  return repo;
+}
+
+TEST(CountPending, ReadsTheWorkTreesGitReads) {
+  const Case cases[] = {
+      {"sparse checkout of one folder",
+       [](const StateRepo& r) { r.run({"sparse-checkout", "set", "dir"}); },
+       {0, 0, 0}},
+      {"sparse checkout, an edit inside the cone",
+       [](const StateRepo& r) {
+         r.run({"sparse-checkout", "set", "dir"});
+         r.write("dir/c.txt", "changed\n");
+       },
+       {0, 0, 1}},
+      {"sparse checkout, a file put back outside the cone",
+       [](const StateRepo& r) {
+         r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
+         r.write("a.txt", "not what was committed\n");
+       },
+       {0, 0, 1}},
+      {"sparse checkout, a file outside the cone where files are expected",
+       [](const StateRepo& r) {
+         r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
+         r.run({"config", "sparse.expectFilesOutsideOfPatterns", "true"});
+         r.write("a.txt", "not what was committed\n");
+       },
+       {0, 0, 0}},
+      {"split index",
+       [](const StateRepo& r) {
+         r.run({"update-index", "--split-index"});
+         r.write("a.txt", "changed\n");
+         r.run({"add", "a.txt"});
+         r.write("b.txt", "changed too\n");
+         fs::remove(r.path() / "dir/c.txt");
+       },
+       {0, 1, 1}},
+      {"sparse index",
+       [](const StateRepo& r) {
+         r.run({"sparse-checkout", "set", "--sparse-index", "dir"});
+         r.write("dir/new.txt", "n");
+       },
+       {1, 0, 0}},
+      {"a change 150 folders deep",
+       [](const StateRepo& r) {
+         std::string deep;
+         for (int i = 0; i < 150; ++i) deep += "d/";
+         r.write(deep + "f", "1");
+         r.run({"add", "."});
+         r.write(deep + "f", "2");
+         r.write(deep + "g", "new");
+       },
+       {1, 0, 1}},
+      {"an empty repository inside the work tree",
+       [](const StateRepo& r) { r.run({"init", "-q", "sub"}); },
+       {1, 0, 0}},
+      {"index version 4 with intent-to-add and assume-unchanged",
+       [](const StateRepo& r) {
+         r.run({"update-index", "--index-version", "4"});
+         r.write("planned", "p");
+         r.run({"add", "-N", "planned"});
+         r.run({"update-index", "--assume-unchanged", "b.txt"});
+         r.write("b.txt", "hidden change\n");
+         r.write("a.txt", "visible change\n");
+       },
+       {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StateRepo repo = tracked_repo();
+    c.change(repo);
+    EXPECT_EQ(text(pending_of(repo)), text(c.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
+  // git blocks on each of these; the counts are what it would show with the FIFO absent
+  // (a FIFO is never an untracked entry).
+  for (const char* place : {".gitignore", ".gitattributes", "dir/.gitattributes",
+                            ".git/info/exclude", ".git/info/attributes", "attributes-file"}) {
+    SCOPED_TRACE(place);
+    StateRepo repo = tracked_repo();
+    if (std::string_view(place) == "attributes-file")
+      repo.run({"config", "core.attributesFile", (repo.path() / place).string()});
+    fs::remove(repo.path() / place);
+    fs::create_directories((repo.path() / place).parent_path());
+    ASSERT_EQ(::mkfifo((repo.path() / place).c_str(), 0600), 0);
+    // New times, same content: only hashing can tell these files are unchanged.
+    for (const char* file : {"a.txt", "dir/c.txt"})
+      fs::last_write_time(repo.path() / file,
+                          fs::last_write_time(repo.path() / file) + std::chrono::hours(1));
+    repo.write("debug.log", "x");
+    // The tracked .gitignore replaced by a FIFO is a type change, and its rules are gone.
+    const uint64_t tracked = std::string_view(place) == ".gitignore" ? 1 : 0;
+    EXPECT_EQ(text(pending_of(repo)), text({tracked, 0, tracked}));
+  }
+}
+
+TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
+  struct Row {
+    const char* what;
+    const char* config_ignore;   // in .git/config; nullptr: unset
+    const char* modules_ignore;  // in .gitmodules; nullptr: unset
+    bool new_commit;             // the submodule's HEAD moved
+    bool untracked_inside;       // an untracked file inside the submodule
+    uint64_t modified;
+  };
+  const Row rows[] = {
+      {"unchanged", nullptr, nullptr, false, false, 0},
+      {"new commit", nullptr, nullptr, true, false, 1},
+      {"untracked file inside", nullptr, nullptr, false, true, 1},
+      {"untracked ignored by .gitmodules", nullptr, "untracked", false, true, 0},
+      {"dirty ignored by the repository", "dirty", nullptr, false, true, 0},
+      {"dirty setting still shows a new commit", "dirty", nullptr, true, false, 1},
+      {"all in the repository", "all", nullptr, true, true, 0},
+      {"the repository wins over .gitmodules", "none", "all", true, false, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StateRepo origin;
+    StateRepo repo = with_submodule(origin);
+    if (row.modules_ignore) {
+      repo.run({"config", "-f", ".gitmodules", "submodule.sub.ignore", row.modules_ignore});
+      repo.run({"commit", "-q", "-am", "ignore"});
+    }
+    if (row.config_ignore) repo.run({"config", "submodule.sub.ignore", row.config_ignore});
+    StateRepo sub = StateRepo::at(repo.path() / "sub");
+    if (row.new_commit) sub.commit("a.txt", "moved on\n");
+    if (row.untracked_inside) sub.write("scratch.txt", "s");
+    EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
+  StateRepo repo = tracked_repo();
+  repo.add_index_extension("abcd");
+  auto pending = git::count_pending(repo.open().get(), std::nullopt);
+  ASSERT_FALSE(pending.ok());
+  EXPECT_EQ(pending.error().chain(),
+            std::vector<std::string>{"index uses abcd extension, which we do not understand"});
+}
+
 TEST(CountPending, NeverWritesTheIndex) {
   StateRepo repo = tracked_repo();
   // Same content, new timestamps: a refreshing status would rewrite the index.
@@ -174,20 +325,6 @@ TEST(CountPending, NeverWritesTheIndex) {
   EXPECT_EQ(text(pending_of(repo)), text({0, 0, 1}));
   EXPECT_EQ(test::read_file(repo.path() / ".git/index"), before);
   EXPECT_EQ(fs::last_write_time(repo.path() / ".git/index"), written);
-}
-
-TEST(AddPending, DisabledDoesNoWork) {
-  StateRepo repo = tracked_repo();
-  repo.write("new.txt", "n");
-  auto handle = repo.open();
-  auto enabled = add_pending(InfoAssembler({}, false, std::nullopt), handle.get());
-  ASSERT_TRUE(enabled.ok());
-  ASSERT_EQ(enabled->fields().size(), 1u);
-  EXPECT_EQ(std::get<PendingInfo>(enabled->fields()[0]).added, 1u);
-  auto disabled =
-      add_pending(InfoAssembler({InfoFieldKind::Pending}, false, std::nullopt), handle.get());
-  ASSERT_TRUE(disabled.ok());
-  EXPECT_TRUE(disabled->fields().empty());
 }
 
 }  // namespace

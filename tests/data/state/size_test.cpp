@@ -13,9 +13,7 @@ namespace {
 using test::StateRepo;
 
 SizeInfo size_of(const StateRepo& repo) {
-  InfoAssembler assembler = add_size(InfoAssembler({}, false, std::nullopt), repo.open().get());
-  EXPECT_EQ(assembler.fields().size(), 1u);
-  return std::get<SizeInfo>(assembler.fields().at(0));
+  return index_size(repo.open().get());
 }
 
 // The sizes and entry count `git ls-files --debug` reports for the index.
@@ -32,7 +30,7 @@ SizeInfo git_size(const StateRepo& repo) {
   return size;
 }
 
-TEST(AddSize, SumsTheSizesTheIndexRecords) {
+TEST(IndexSize, SumsTheSizesTheIndexRecords) {
   StateRepo repo;
   repo.write("ten.txt", "0123456789");
   repo.write("dir/twenty.txt", "01234567890123456789");
@@ -48,37 +46,32 @@ TEST(AddSize, SumsTheSizesTheIndexRecords) {
   EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
 }
 
-TEST(AddSize, CountsEveryStageOfAConflict) {
+TEST(IndexSize, CountsEveryStageOfAConflict) {
   StateRepo repo;
   repo.commit("f.txt", "base\n");
-  repo.run({"checkout", "-q", "-b", "side"});
-  repo.commit("f.txt", "side side\n");
-  repo.run({"checkout", "-q", "main"});
-  repo.commit("f.txt", "main\n");
-  test::RunSpec merge;
-  merge.argv = {"git", "merge", "-q", "side"};
-  merge.cwd = repo.path();
-  merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"},
-               {"GIT_CONFIG_NOSYSTEM", "1"},
-               {"GIT_COMMITTER_NAME", "A"},
-               {"GIT_COMMITTER_EMAIL", "a@b"}};
-  EXPECT_NE(test::run(merge).exit_code, 0);  // the conflict
+  repo.merge_with_conflict("f.txt");
   SizeInfo size = size_of(repo);
   EXPECT_EQ(size.file_count, 3u);
   EXPECT_EQ(size.file_count, git_size(repo).file_count);
   EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
 }
 
-TEST(AddSize, AMissingIndexIsEmpty) {
+TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
+  StateRepo repo;
+  repo.commit("a.txt", "abc");
+  repo.add_index_extension("abcd");  // an unknown mandatory extension
+  const SizeInfo size = size_of(repo);
+  EXPECT_EQ(size.repo_size, 0u);
+  EXPECT_EQ(size.file_count, 0u);
+}
+
+TEST(IndexSize, AMissingIndexIsEmpty) {
   StateRepo repo;
   repo.commit("a.txt", "abc");
   std::filesystem::remove(repo.path() / ".git/index");
   SizeInfo size = size_of(repo);
   EXPECT_EQ(size.repo_size, 0u);
   EXPECT_EQ(size.file_count, 0u);
-  EXPECT_TRUE(add_size(InfoAssembler({InfoFieldKind::Size}, false, std::nullopt), repo.open().get())
-                  .fields()
-                  .empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "data/git/repository.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "util/sha1.h"
 
 namespace rg::test {
 
@@ -63,6 +64,32 @@ class StateRepo {
     std::string when = "@" + std::to_string(date) + " +0000";
     run({"commit", "-q", "-m", "change " + std::string(file)},
         {{"GIT_AUTHOR_DATE", when}, {"GIT_COMMITTER_DATE", when}});
+  }
+
+  // Commits `file` on a new branch "side" and differently on "main", then merges "side" into
+  // "main", which stops with `file` in conflict (stages 1 to 3 in the index).
+  void merge_with_conflict(std::string_view file) const {
+    run({"checkout", "-q", "-b", "side"});
+    commit(file, "side side\n");
+    run({"checkout", "-q", "main"});
+    commit(file, "main\n");
+    RunSpec merge;
+    merge.argv = {"git", "merge", "-q", "side"};
+    merge.cwd = path_;
+    merge.env = {{"GIT_CONFIG_GLOBAL", "/dev/null"}, {"GIT_CONFIG_NOSYSTEM", "1"},
+                 {"GIT_COMMITTER_NAME", "A"},        {"GIT_COMMITTER_EMAIL", "a@b"},
+                 {"GIT_AUTHOR_NAME", "A"},           {"GIT_AUTHOR_EMAIL", "a@b"}};
+    EXPECT_NE(test::run(merge).exit_code, 0) << "the merge should stop at the conflict";
+  }
+
+  // Appends an empty extension named `name` to the index, its checksum made right again.
+  void add_index_extension(std::string_view name) const {
+    std::string bytes = read_file(path_ / ".git/index");
+    bytes.resize(bytes.size() - 20);
+    bytes += std::string(name) + std::string(4, '\0');
+    const Sha1Digest digest = sha1(bytes);
+    bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+    write(".git/index", bytes);
   }
 
   // A fresh library handle, as the assembly opens it.

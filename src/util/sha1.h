@@ -1,0 +1,15 @@
+// SHA-1 of a byte string: the checksum a Git index file ends with. The one place that speaks to
+// the cryptography library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace rg {
+
+using Sha1Digest = std::array<uint8_t, 20>;
+
+Sha1Digest sha1(std::string_view bytes);
+
+}  // namespace rg

@@ -1,0 +1,307 @@
+// The Pending and Size fields against git itself on generated work trees: each seed builds a
+// repository, changes its work tree in ways drawn at random, and compares our counts with
+// `git status --porcelain=v1 --no-renames -z` and `git ls-files --debug`, in all three
+// untracked-files modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "data/git/pending.h"
+#include "data/git/size.h"
+#include "state_repo.h"
+#include "support/temp_dir.h"
+
+namespace rg {
+namespace {
+
+using test::StateRepo;
+namespace fs = std::filesystem;
+
+std::string text(const PendingInfo& p) {
+  return std::to_string(p.added) + " added, " + std::to_string(p.deleted) + " deleted, " +
+         std::to_string(p.modified) + " modified";
+}
+
+// git's entries mapped to the field's counts: "??" added; work-tree column D deleted, M and T
+// modified; conflicts and intent-to-add nowhere. A tracked file that is now a folder shows as
+// deleted (plus, in some modes, untracked entries below it): that is one modification, and
+// nothing below it counts.
+PendingInfo git_pending(const StateRepo& repo, const std::map<std::string, std::optional<std::string>>& env) {
+  const std::string out =
+      test::git(repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames",
+                              "-z"},
+                env);
+  std::vector<std::pair<std::string, std::string>> items;  // status, path
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = out.find('\0', at);
+    const std::string item = out.substr(at, end - at);
+    at = end == std::string::npos ? out.size() : end + 1;
+    if (item.size() > 3) items.emplace_back(item.substr(0, 2), item.substr(3));
+  }
+  // Deleted files whose path is now a folder (git lists what is inside in some modes only).
+  std::set<std::string> replaced;
+  for (const auto& [status, path] : items)
+    if (status[1] == 'D' && fs::is_directory(fs::symlink_status(repo.path() / path)))
+      replaced.insert(path);
+  PendingInfo counts;
+  for (const auto& [status, path] : items) {
+    const bool conflict = status[0] == 'U' || status[1] == 'U' || status == "AA" || status == "DD";
+    if (conflict) continue;
+    if (status == "??") {
+      bool below = false;
+      for (const std::string& r : replaced) below = below || path.starts_with(r + "/");
+      if (!below) ++counts.added;
+    } else if (status[1] == 'D') {
+      if (replaced.count(path))
+        ++counts.modified;
+      else
+        ++counts.deleted;
+    } else if (status[1] == 'M' || status[1] == 'T') {
+      ++counts.modified;
+    }
+  }
+  return counts;
+}
+
+SizeInfo git_size(const StateRepo& repo) {
+  SizeInfo size;
+  std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t at = line.find("size: ");
+    if (at != std::string::npos)
+      size.repo_size += std::stoull(line.substr(at + 6));
+    else if (!line.starts_with(" "))
+      ++size.file_count;
+  }
+  return size;
+}
+
+// What a seed builds and changes.
+struct Scenario {
+  std::mt19937 rng;
+  explicit Scenario(unsigned seed) : rng(seed) {}
+
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); }
+  bool chance(int percent) { return int(pick(100)) < percent; }
+};
+
+const char* const kFolders[] = {"", "src/", "src/core/", "docs/", "lib/deep/er/"};
+
+// A submodule at "mod", checked out at its origin's commit; the origin lives in `origin`.
+void add_submodule(const StateRepo& r, const fs::path& origin) {
+  StateRepo source = StateRepo::at(origin);
+  fs::create_directories(origin);
+  source.run({"init", "-q"});
+  source.commit("m.c", "m\n");
+  r.run({"-c", "protocol.file.allow=always", "submodule", "add", "-q", origin.string(), "mod"});
+}
+
+void build(Scenario& s, const StateRepo& r, std::vector<std::string>& files,
+           const fs::path& submodule_origin) {
+  r.write(".gitignore", "*.log\n!keep.log\nbuild/\n");
+  if (s.chance(30)) r.run({"config", "core.fileMode", "false"});
+  if (s.chance(30)) {
+    r.run({"config", "core.autocrlf", "true"});
+    r.write("crlf.txt", "one\r\ntwo\r\n");
+  }
+  if (s.chance(30)) {
+    r.write(".gitattributes", "*.dat text eol=crlf\n");
+    r.write("data.dat", "a\nb\n");
+  }
+  const size_t count = 8 + s.pick(12);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string path = std::string(kFolders[s.pick(5)]) + "f" + std::to_string(i) + ".c";
+    r.write(path, "content " + std::to_string(i) + "\n");
+    files.push_back(path);
+  }
+  if (s.chance(25)) add_submodule(r, submodule_origin);
+  fs::create_symlink("f0.c", r.path() / "link");
+  files.push_back("link");
+  r.run({"add", "."});
+  r.run({"commit", "-q", "-m", "base"});
+  if (s.chance(20)) r.run({"update-index", "--index-version", "4"});
+}
+
+void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
+  const fs::path root = r.path();
+  const size_t edits = 1 + s.pick(8);
+  for (size_t k = 0; k < edits && !files.empty(); ++k) {
+    const size_t index = s.pick(files.size());
+    const std::string path = files[index];
+    const fs::path full = root / path;
+    if (!fs::exists(fs::symlink_status(full))) continue;
+    if (fs::is_symlink(fs::symlink_status(full))) {
+      const size_t what = s.pick(3);
+      fs::remove(full);
+      if (what == 1) r.write(path, "link to file\n");
+      if (what == 2) r.write(path + "/inside.c", "link to folder\n");
+      files.erase(files.begin() + long(index));
+      continue;
+    }
+    switch (s.pick(10)) {
+      case 0: r.write(path, "edited, longer than before\n"); break;
+      case 1: {  // same size, same time: only the change time tells
+        const auto when = fs::last_write_time(full);
+        std::string content = test::read_file(full);
+        if (!content.empty()) content[0] = content[0] == 'x' ? 'y' : 'x';
+        r.write(path, content);
+        fs::last_write_time(full, when);
+        break;
+      }
+      case 2: fs::last_write_time(full, fs::last_write_time(full) + std::chrono::hours(2)); break;
+      case 3: fs::remove(full); break;
+      case 4:  // file to folder
+        fs::remove(full);
+        r.write(path + "/inside.c", "i\n");
+        break;
+      case 5:  // file to link
+        fs::remove(full);
+        fs::create_symlink("elsewhere", full);
+        break;
+      case 6:
+        fs::permissions(full, fs::perms::owner_exec, fs::perm_options::add);
+        break;
+      case 7: r.run({"update-index", "--assume-unchanged", path}); r.write(path, "hidden\n"); break;
+      case 8: {  // a folder of tracked files replaced by a file
+        const size_t slash = path.find('/');
+        if (slash == std::string::npos) break;
+        fs::remove_all(root / path.substr(0, slash));
+        r.write(path.substr(0, slash), "now a file\n");
+        break;
+      }
+      case 9: r.write(path, "edited\n"); break;
+    }
+    files.erase(files.begin() + long(index));
+  }
+  // Untracked and ignored paths, where a change above has not put a file in their way.
+  const auto maybe_write = [&](const std::string& path, std::string_view content) {
+    std::error_code error;
+    fs::create_directories((root / path).parent_path(), error);
+    if (!error && !fs::exists(fs::symlink_status(root / path))) r.write(path, content);
+  };
+  if (s.chance(60)) maybe_write("new/one.c", "1");
+  if (s.chance(40)) maybe_write("new/deeper/two.c", "2");
+  if (s.chance(40)) maybe_write("src/added.c", "a");
+  if (s.chance(50)) maybe_write("debug.log", "ignored");
+  if (s.chance(40)) maybe_write("keep.log", "re-included");
+  if (s.chance(40)) maybe_write("build/out.o", "ignored folder");
+  if (s.chance(30)) maybe_write("only-ignored/x.log", "a folder holding only ignored files");
+  if (s.chance(30)) r.run({"init", "-q", "nested-empty"});
+  if (s.chance(30)) {
+    StateRepo nested = StateRepo::at(root / "nested-full");
+    fs::create_directories(nested.path());
+    nested.run({"init", "-q"});
+    nested.commit("n.c", "n");
+  }
+  if (fs::exists(root / "mod/m.c")) {
+    StateRepo sub = StateRepo::at(root / "mod");
+    if (s.chance(40)) sub.commit("m.c", "moved on\n");
+    if (s.chance(40)) sub.write("scratch.c", "s");
+    if (s.chance(30)) r.run({"config", "submodule.mod.ignore", s.chance(50) ? "dirty" : "all"});
+  }
+  if (s.chance(30)) {
+    r.write("planned.c", "p");
+    r.run({"add", "-N", "planned.c"});
+  }
+  if (s.chance(30)) {  // an edit in the same second as the index write
+    r.write("racy.c", "r1\n");
+    r.run({"add", "racy.c"});
+    r.write("racy.c", "r2\n");
+  }
+  if (s.chance(30) && fs::exists(root / "crlf.txt"))
+    fs::last_write_time(root / "crlf.txt", fs::last_write_time(root / "crlf.txt") +
+                                               std::chrono::hours(1));
+  if (s.chance(30) && fs::exists(root / "data.dat"))
+    fs::last_write_time(root / "data.dat", fs::last_write_time(root / "data.dat") +
+                                               std::chrono::hours(1));
+}
+
+enum class Layout { Plain, Split, SparseCone, SparseIndex, LinkedWorkTree, NoIndex };
+
+const char* name_of(Layout layout) {
+  switch (layout) {
+    case Layout::Plain: return "plain";
+    case Layout::Split: return "split index";
+    case Layout::SparseCone: return "sparse cone";
+    case Layout::SparseIndex: return "sparse index";
+    case Layout::LinkedWorkTree: return "linked work tree";
+    case Layout::NoIndex: return "no index";
+  }
+  return "?";
+}
+
+void compare_with_git(unsigned seed, Layout layout) {
+  SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << name_of(layout));
+  Scenario s(seed);
+  test::TempDir empty_home;
+  const std::map<std::string, std::optional<std::string>> env{
+      {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
+  test::TempDir origin_parent;
+  StateRepo main_repo;
+  std::vector<std::string> files;
+  build(s, main_repo, files, origin_parent.path() / "origin");
+  if (s.chance(25)) main_repo.merge_with_conflict("clash.c");
+
+  test::TempDir linked_parent;
+  StateRepo repo = StateRepo::at(main_repo.path());
+  switch (layout) {
+    case Layout::Plain: break;
+    case Layout::Split: main_repo.run({"update-index", "--split-index"}); break;
+    case Layout::SparseCone:
+    case Layout::SparseIndex: {
+      main_repo.run({"sparse-checkout", "set", layout == Layout::SparseIndex ? "--sparse-index"
+                                                                            : "--cone",
+                     "src"});
+      // Tracked files outside the cone put back, as they were or changed, and a new one.
+      for (const std::string& f : files) {
+        if (f.starts_with("src/") || f.find('/') == std::string::npos || !s.chance(50)) continue;
+        main_repo.write(f, s.chance(50) ? "changed outside the cone\n"
+                                        : test::git(main_repo.path(), {"show", "HEAD:" + f}));
+      }
+      main_repo.write("docs/outside.c", "present outside the cone\n");
+      break;
+    }
+    case Layout::LinkedWorkTree: {
+      const fs::path linked = linked_parent.path() / "linked";
+      main_repo.run({"worktree", "add", "-q", linked.string()});
+      repo = StateRepo::at(linked);
+      break;
+    }
+    case Layout::NoIndex: break;
+  }
+  std::vector<std::string> present;
+  for (const std::string& f : files)
+    if (fs::exists(fs::symlink_status(repo.path() / f))) present.push_back(f);
+  change(s, repo, present);
+  if (layout == Layout::NoIndex) fs::remove(main_repo.path() / ".git/index");
+
+  for (const char* mode : {"normal", "all", "no"}) {
+    SCOPED_TRACE(mode);
+    repo.run({"config", "status.showUntrackedFiles", mode});
+    auto ours = git::count_pending(repo.open().get(), std::nullopt);
+    ASSERT_TRUE(ours.ok()) << ours.error().message();
+    std::string listing = test::git(
+        repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
+    std::replace(listing.begin(), listing.end(), '\0', '\n');
+    EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
+  }
+  const SizeInfo size = index_size(repo.open().get());
+  const SizeInfo expected = layout == Layout::NoIndex ? SizeInfo{} : git_size(repo);
+  EXPECT_EQ(size.file_count, expected.file_count);
+  EXPECT_EQ(size.repo_size, expected.repo_size);
+}
+
+TEST(PendingDifferential, MatchesGitStatusOnGeneratedWorkTrees) {
+  const Layout layouts[] = {Layout::Plain,       Layout::Split,          Layout::SparseCone,
+                            Layout::SparseIndex, Layout::LinkedWorkTree, Layout::NoIndex};
+  for (unsigned seed = 1; seed <= 10; ++seed)
+    for (Layout layout : layouts) compare_with_git(seed * 7919 + unsigned(layout), layout);
+}
+
+}  // namespace
+}  // namespace rg
