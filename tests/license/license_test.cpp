@@ -54,6 +54,45 @@ TEST(LicenseField, IdentifiesLicenceFilesAsProjectsShipThem) {
   }
 }
 
+// Many projects ship a licence without its optional closing part; once such a file was named
+// after a sibling licence (Apache-2.0 without its appendix as Pixar, GPL-2.0 without "How to
+// Apply" as AGPL-1.0-only).
+TEST(LicenseField, IdentifiesLicencesWithoutTheirOptionalClosingPart) {
+  struct Case {
+    const char* fixture;
+    const char* cut_before;
+    const char* preamble;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Apache-2.0", "APPENDIX: How to apply", "", "Apache-2.0"},
+      {"GPL-2.0", "How to Apply These Terms", "", "GPL-2.0-only"},
+      {"GPL-2.0", "How to Apply These Terms",
+       " Note that this project is distributed under version 2 of the GPL only,\n"
+       " not under any later version, unless a file says otherwise.\n\n"
+       "----------------------------------------\n\n",
+       "GPL-2.0-only"},
+      {"GPL-3.0", "How to Apply These Terms", "", "GPL-3.0-only"},
+  };
+  for (const Case& c : cases) {
+    const std::string full = fixture(c.fixture);
+    const size_t cut = full.find(c.cut_before);
+    ASSERT_NE(cut, std::string::npos) << c.fixture;
+    test::TempDir dir;
+    dir.write("COPYING", c.preamble + full.substr(0, cut));
+    EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture << " " << c.preamble;
+  }
+}
+
+// COPYING.LESSER holds only the Lesser GPL's own terms, without the GPL that the list's text
+// appends to them.
+TEST(LicenseField, LesserGplBesideTheGplNamesBoth) {
+  test::TempDir dir;
+  dir.write("COPYING", fixture("GPL-3.0"));
+  dir.write("COPYING.LESSER", fixture("LGPL-3.0"));
+  EXPECT_EQ(license_text(dir.path()), "GPL-3.0-only, LGPL-3.0-only");
+}
+
 TEST(LicenseField, ManifestLicenceWinsWhenNotEmpty) {
   test::TempDir dir;
   dir.write("LICENSE", fixture("Apache-2.0"));

@@ -129,7 +129,8 @@ std::vector<uint8_t> encode_store(const std::vector<CorpusEntry>& unsorted) {
     for (const std::string& alias : entry.aliases) w.text(alias);
     w.array(entry.headers.size());
     for (const TextData& header : entry.headers) write_text_data(w, header, false);
-    w.array(0);
+    w.array(entry.alternates.size());
+    for (const TextData& alternate : entry.alternates) write_text_data(w, alternate, true);
   }
   return std::move(w.bytes);
 }
