@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +26,15 @@ inline bool is_valid_utf8(std::string_view utf8) { return valid_utf8_prefix(utf8
 
 // The same test, inline for the short, nearly always ASCII texts of the stored grams.
 inline bool is_valid_utf8_short(std::string_view utf8) {
-  for (char c : utf8)
-    if (static_cast<unsigned char>(c) >= 0x80) return is_valid_utf8(utf8);
-  return true;
+  uint64_t high = 0;  // the top bits of every byte, eight at a time
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, utf8.data() + i, 8);
+    high |= word;
+  }
+  for (; i < utf8.size(); ++i) high |= static_cast<unsigned char>(utf8[i]);
+  return (high & 0x8080808080808080ull) == 0 || is_valid_utf8(utf8);
 }
 
 }  // namespace permatch
