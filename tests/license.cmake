@@ -2,5 +2,5 @@
 if(TARGET repoglim_license)
   repoglim_add_tests(license_tests
     SOURCES license/license_test.cpp
-    LIBS repoglim_license)
+    LIBS repoglim_license permatch)
 endif()
