@@ -12,6 +12,7 @@ std::string_view Arena::copy_slow(std::string_view text) {
 }
 
 char* Arena::allocate_slow(size_t size) {
+  if (size == 0) return nullptr;  // nothing to hold: no block for it
   if (size > kBlockSize / 4) {
     // Large requests get a block of their own, inserted before the current one so the current
     // block's free space stays in use.

@@ -1,4 +1,4 @@
-// Bump storage for the many small texts of a decoded store (gram and licence names).
+// Bump storage for the texts of a decoded store: the licence names and each set's gram texts.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ class Arena {
   Arena(Arena&&) = default;
   Arena& operator=(Arena&&) = default;
 
-  // Room for `size` bytes, valid as long as the arena (moves included).
+  // Room for `size` bytes, valid as long as the arena (moves included); may be null for 0.
   char* allocate(size_t size) {
     if (size <= kBlockSize - used_ && !blocks_.empty()) {
       char* at = blocks_.back().get() + used_;
