@@ -16,13 +16,13 @@ char* Arena::allocate_slow(size_t size) {
   if (size > kBlockSize / 4) {
     // Large requests get a block of their own, inserted before the current one so the current
     // block's free space stays in use.
-    auto block = std::make_unique<char[]>(size);
+    std::unique_ptr<char[]> block(new char[size]);  // not zeroed: every byte is written first
     char* at = block.get();
     blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(block));
     return at;
   }
   if (blocks_.empty() || kBlockSize - used_ < size) {
-    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+    blocks_.emplace_back(new char[kBlockSize]);
     used_ = 0;
   }
   char* at = blocks_.back().get() + used_;
