@@ -6,9 +6,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "data/license_files.h"
+#include "store/load_store.h"
 #include "support/temp_dir.h"
 
 namespace rg {
@@ -46,6 +49,79 @@ TEST(LicenseField, IdentifiesLicenceFilesAsProjectsShipThem) {
     dir.write("LICENSE", fixture(c.fixture));
     EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture;
   }
+}
+
+// Many projects ship a licence without its optional closing part; once such a file was named
+// after a sibling licence (Apache-2.0 without its appendix as Pixar, GPL-2.0 without "How to
+// Apply" as AGPL-1.0-only).
+TEST(LicenseField, IdentifiesLicencesWithoutTheirOptionalClosingPart) {
+  struct Case {
+    const char* fixture;
+    const char* cut_before;
+    const char* preamble;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Apache-2.0", "APPENDIX: How to apply", "", "Apache-2.0"},
+      {"GPL-2.0", "How to Apply These Terms", "", "GPL-2.0-only"},
+      {"GPL-2.0", "How to Apply These Terms",
+       " Note that this project is distributed under version 2 of the GPL only,\n"
+       " not under any later version, unless a file says otherwise.\n\n"
+       "----------------------------------------\n\n",
+       "GPL-2.0-only"},
+      {"GPL-3.0", "How to Apply These Terms", "", "GPL-3.0-only"},
+  };
+  for (const Case& c : cases) {
+    const std::string full = fixture(c.fixture);
+    const size_t cut = full.find(c.cut_before);
+    ASSERT_NE(cut, std::string::npos) << c.fixture;
+    test::TempDir dir;
+    dir.write("COPYING", c.preamble + full.substr(0, cut));
+    EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture << " " << c.preamble;
+  }
+}
+
+// COPYING.LESSER holds only the Lesser GPL's own terms, without the GPL that the list's text
+// appends to them.
+TEST(LicenseField, LesserGplBesideTheGplNamesBoth) {
+  test::TempDir dir;
+  dir.write("COPYING", fixture("GPL-3.0"));
+  dir.write("COPYING.LESSER", fixture("LGPL-3.0"));
+  EXPECT_EQ(license_text(dir.path()), "GPL-3.0-only, LGPL-3.0-only");
+}
+
+// Licence files as Debian packages install them (tests/license/real/README.md): each row holds
+// the file, its package's declared licence and what the field gives, which differs only where a
+// rule of the matching prevents the match.
+TEST(LicenseFileScan, NamesRealLicenceFilesAsTheirTableSays) {
+  const fs::path root = fs::path(REPOGLIM_SOURCE_DIR) / "tests/license/real";
+  permatch::Expected<permatch::Store> store = permatch::load_license_store();
+  ASSERT_TRUE(store.ok()) << store.message();
+  std::istringstream table(test::read_file(root / "cases.tsv"));
+  size_t rows = 0, matches = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> cells;
+    std::istringstream fields(line);
+    for (std::string cell; std::getline(fields, cell, '\t');) cells.push_back(cell);
+    cells.resize(4);
+    const std::string& file = cells[0];
+    const std::string& declared = cells[1];
+    const std::string& outcome = cells[2];
+    const std::string& why = cells[3];
+    ++rows;
+    // A row is a match or names its reason, never both.
+    EXPECT_EQ(why.empty(), outcome == declared) << file;
+    if (why.empty()) ++matches;
+    test::TempDir dir;
+    dir.write("LICENSE", test::read_file(root / file));
+    Result<DirectoryListing> listing = list_directory_sorted(dir.path());
+    ASSERT_TRUE(listing.ok());
+    EXPECT_EQ(next_license_file_match(listing.value(), store.value()).value_or(""), outcome)
+        << file;
+  }
+  EXPECT_EQ(rows, 42u);
+  EXPECT_EQ(matches, 31u);
 }
 
 TEST(LicenseField, ManifestLicenceWinsWhenNotEmpty) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "build_corpus.h"
@@ -71,6 +72,19 @@ TEST(LicenseXml, HonoursSpacingAroundAltAndOptional) {
                                           "<alt name=\"x\" match=\".\" spacing=\"both\">d</alt>e"
                                           "<optional spacing=\"after\">f</optional>g</p></text>"));
   EXPECT_EQ(source.text, "abc d ef g\n");
+  EXPECT_EQ(source.text_without_optional, "ac d e g\n");
+}
+
+TEST(LicenseXml, LeavesOptionalBlocksOutOfTheSecondRendering) {
+  const LicenseSource source = parsed(
+      xml("licenseId=\"S\"",
+          "<text><p>Body <optional>words <optional>nested</optional> here</optional> end.</p>"
+          "<optional><p>Appendix:</p>"
+          "<standardLicenseHeader><p>Notice one.</p></standardLicenseHeader></optional>"
+          "<p>Tail.</p></text>"));
+  EXPECT_EQ(source.text, "Body words nested here end.\n\nAppendix:\n\nNotice one.\n\nTail.\n");
+  EXPECT_EQ(source.text_without_optional, "Body end.\n\nTail.\n");
+  EXPECT_EQ(source.headers, std::vector<std::string>{"Notice one.\n"});
 }
 
 TEST(LicenseXml, LineBreaksInARowLeaveOneEmptyLine) {
@@ -167,6 +181,77 @@ TEST(CorpusBuild, GroupsIdenticalTextsAndLoadsBack) {
   ASSERT_TRUE(best);
   EXPECT_EQ(best->name, "Sample-1.0-only");
   EXPECT_EQ(best->score, 1.0f);
+}
+
+// Distinct words without digits (a 4 would become a space): two letters, then `suffix`. The
+// letters come first so that wrapped lines share no prefix, which the preprocessing would strip.
+std::string words(std::string_view suffix, size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) out += ' ';
+    out += static_cast<char>('a' + i % 26);
+    out += static_cast<char>('a' + i / 26);
+    out += suffix;
+  }
+  return out;
+}
+
+TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMissed) {
+  const std::string body = words("body", 120);
+  const std::string appendix = "<optional><p>" + words("appendix", 150) + "</p></optional>";
+  const std::vector<LicenseSource> sources = {
+      // Without its appendix it scores below acceptance, and a sibling would win it.
+      parsed(xml("licenseId=\"Long-1.0\"", "<text><p>" + body + "</p>" + appendix + "</text>")),
+      parsed(xml("licenseId=\"Sibling\"",
+                 "<text><p>" + body + " " + words("other", 12) + "</p></text>")),
+      // A small optional part changes nothing.
+      parsed(xml("licenseId=\"Small\"", "<text><p>" + words("small", 100) +
+                                             "<optional> tiny remark</optional></p></text>")),
+      // Two forms that differ only inside their optional blocks share one rendering without
+      // them; it is stored once, under the smaller key.
+      parsed(xml("licenseId=\"Pair-1.0-or-later\"",
+                 "<text><p>" + words("pair", 80) + "</p><optional><p>" + words("later", 100) +
+                     "</p></optional></text>")),
+      parsed(xml("licenseId=\"Pair-1.0-only\"",
+                 "<text><p>" + words("pair", 80) + "</p><optional><p>" + words("only", 100) +
+                     "</p></optional></text>")),
+  };
+  Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
+  ASSERT_TRUE(entries.ok()) << entries.message();
+  Expected<size_t> added = add_alternates(entries.value(), sources);
+  ASSERT_TRUE(added.ok()) << added.message();
+  EXPECT_EQ(added.value(), 2u);
+  Expected<std::vector<uint8_t>> blob = compress_corpus(encode_store(entries.value()));
+  ASSERT_TRUE(blob.ok()) << blob.message();
+  Expected<Store> store = load_store(blob.value());
+  ASSERT_TRUE(store.ok()) << store.message();
+
+  std::map<std::string, size_t> alternates;
+  for (const auto& [key, entry] : store.value().licenses)
+    alternates[std::string(key)] = entry.alternates.size();
+  EXPECT_EQ(alternates, (std::map<std::string, size_t>{{"Long-1.0", 1},
+                                                       {"Pair-1.0-only", 1},
+                                                       {"Pair-1.0-or-later", 0},
+                                                       {"Sibling", 0},
+                                                       {"Small", 0}}));
+
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {body + "\n", "Long-1.0"},
+      {words("pair", 80) + "\n", "Pair-1.0-only"},
+      {words("small", 100) + "\n", "Small"},
+  };
+  for (const Case& c : cases) {
+    std::optional<TextData> query = TextData::from_text(c.text);
+    ASSERT_TRUE(query);
+    std::optional<ScoredCandidate> best = analyze(store.value(), *query);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->name, c.expected);
+    EXPECT_TRUE(is_accepted(*best)) << c.expected << " " << best->score;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(EmbeddedCorpus, LoadsAndKeepsItsInvariants) {
   ASSERT_GT(store.licenses.size(), 600u);
 
   std::set<std::string> seen;
+  std::set<std::string> with_alternates;
   for (const auto& [key, entry] : store.licenses) {
     const std::string name(key);
     EXPECT_TRUE(is_identifier(key)) << name;
@@ -42,7 +43,14 @@ TEST(EmbeddedCorpus, LoadsAndKeepsItsInvariants) {
     EXPECT_FALSE(entry.original.lines_normalized.has_value()) << name;
     EXPECT_FALSE(entry.original.text_processed.has_value()) << name;
     expect_consistent(entry.original.match_data, name);
-    EXPECT_TRUE(entry.alternates.empty()) << name;
+    for (const TextData& alternate : entry.alternates) {
+      EXPECT_EQ(alternate.lines_view, (std::pair<uint64_t, uint64_t>{0, 0})) << name;
+      EXPECT_FALSE(alternate.lines_normalized.has_value()) << name;
+      EXPECT_FALSE(alternate.text_processed.has_value()) << name;
+      EXPECT_GT(alternate.match_data.size, 0u) << name;
+      expect_consistent(alternate.match_data, name + " alternate");
+    }
+    if (!entry.alternates.empty()) with_alternates.insert(name);
     for (size_t i = 0; i < entry.aliases.size(); ++i) {
       const std::string& alias = entry.aliases[i];
       EXPECT_TRUE(is_identifier(alias)) << alias;
@@ -67,6 +75,9 @@ TEST(EmbeddedCorpus, LoadsAndKeepsItsInvariants) {
     EXPECT_EQ(seen.count(absent), 0u) << absent;
   for (const char* present : {"MIT", "Apache-2.0", "GPL-3.0-only", "BSD-3-Clause", "0BSD"})
     EXPECT_EQ(seen.count(present), 1u) << present;
+  // Licences whose files commonly leave out their optional closing parts.
+  for (const char* name : {"Apache-2.0", "GPL-2.0-only", "LGPL-3.0-only"})
+    EXPECT_EQ(with_alternates.count(name), 1u) << name;
 }
 
 TEST(EmbeddedCorpus, IdentifiesCanonicalTextsOfCommonLicences) {

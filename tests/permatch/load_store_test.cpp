@@ -232,6 +232,66 @@ TEST(LoadStore, KeepsTheLaterOfRepeatedKeys) {
   EXPECT_EQ(grams.licenses[0].second.original.match_data.size, 9u);  // the stored size
 }
 
+// Sets past the compact packing of the built-in corpus: texts of more than 64 KiB, counts of 256
+// and more, grams out of order; each in both orders of its grams.
+TEST(LoadStore, KeepsLargeSetsExactly) {
+  struct Case {
+    const char* what;
+    size_t grams;
+    size_t gram_length;
+    uint32_t top_count;
+  };
+  const Case cases[] = {
+      {"small", 3, 3, 5},
+      {"long texts", 300, 250, 5},
+      {"large counts", 20, 3, 70000},
+      {"both", 300, 250, 300},
+  };
+  for (const Case& c : cases) {
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (reversed ? ", reversed" : ""));
+      std::vector<std::string> grams;
+      for (size_t i = 0; i < c.grams; ++i) {
+        std::string gram = "g" + std::string(1, static_cast<char>('a' + i / 26 % 26)) +
+                           std::string(1, static_cast<char>('a' + i % 26)) + " w";
+        gram.resize(c.gram_length < gram.size() ? gram.size() : c.gram_length, 'x');
+        grams.push_back(gram);
+      }
+      Bytes pairs{0xde, static_cast<uint8_t>(c.grams >> 8), static_cast<uint8_t>(c.grams)};
+      uint64_t size = 0;
+      for (size_t k = 0; k < c.grams; ++k) {
+        const size_t i = reversed ? c.grams - 1 - k : k;
+        const uint32_t count = i == 0 ? c.top_count : 1;
+        size += count;
+        pairs.push_back(0xd9);
+        pairs.push_back(static_cast<uint8_t>(grams[i].size()));
+        pairs.insert(pairs.end(), grams[i].begin(), grams[i].end());
+        pairs.insert(pairs.end(), {0xce, static_cast<uint8_t>(count >> 24),
+                                   static_cast<uint8_t>(count >> 16),
+                                   static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
+      }
+      const Bytes size_bytes{0xce, static_cast<uint8_t>(size >> 24),
+                             static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 8),
+                             static_cast<uint8_t>(size)};
+      const Bytes set = cat({arr(3), pairs, u(2), size_bytes});
+      const Bytes data = cat({arr(4), set, arr(2), u(0), u(0), nil, nil});
+      Store store = loaded(blob(one_entry(cat({arr(4), data, arr(0), arr(0), arr(0)}))));
+      ASSERT_EQ(store.licenses.size(), 1u);
+      const NgramSet& loaded_set = store.licenses[0].second.original.match_data;
+      EXPECT_EQ(loaded_set.map.distinct(), c.grams);
+      EXPECT_EQ(count_of(loaded_set, grams[0]), c.top_count);
+      EXPECT_EQ(count_of(loaded_set, grams[c.grams - 1]), c.grams == 1 ? c.top_count : 1u);
+      EXPECT_EQ(count_of(loaded_set, "g w"), 0u);
+      std::vector<std::string> order;
+      loaded_set.map.for_each([&](std::string_view gram, uint32_t) { order.emplace_back(gram); });
+      EXPECT_EQ(order, grams);
+      // Scored like the same grams counted from a text: the first gram once against c.top_count.
+      NgramSet counted = NgramSet::from_text(grams[0], 2);
+      EXPECT_EQ(common_count(counted.map, loaded_set.map), 1u);
+    }
+  }
+}
+
 TEST(LoadStore, AcceptsEveryIntegerFormAndBinTexts) {
   const Bytes set =
       cat({arr(3), map(2), bin("c d"), Bytes{0xd0, 0x03}, str("a b"), Bytes{0xcd, 0x00, 0x05},

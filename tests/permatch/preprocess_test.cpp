@@ -1,4 +1,5 @@
 #include "preproc/preprocess.h"
+#include "preproc/unicode_text.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -133,6 +134,25 @@ TEST(RemoveCommonTokens, BreaksTiesTowardTheBytewiseSmallestPrefix) {
   // with it) and reaches the threshold of 4; taking "abcd e" would total 2 and change nothing.
   EXPECT_EQ(remove_common_tokens("abcd e 3\nabcd e 4\n\nabcd 1\nabcd 2"), "e 3\ne 4\n\n1\n2");
   EXPECT_EQ(remove_common_tokens("abcd 1\nabcd 2\n\nabcd e 3\nabcd e 4"), "1\n2\n\ne 3\ne 4");
+}
+
+// The quick test of the stored grams reads up to eight bytes at a time: a byte that is not
+// ASCII must be seen at every position of every length.
+TEST(Utf8Short, AgreesWithTheFullTestAtEveryPosition) {
+  for (size_t length = 0; length <= 20; ++length) {
+    const std::string ascii(length, 'a');
+    EXPECT_TRUE(is_valid_utf8_short(ascii)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string bad = ascii;
+      bad[at] = '\xff';
+      EXPECT_FALSE(is_valid_utf8_short(bad)) << length << " " << at;
+      if (at + 1 < length) {
+        std::string good = ascii;
+        good.replace(at, 2, "\xc3\xa9");  // é
+        EXPECT_TRUE(is_valid_utf8_short(good)) << length << " " << at;
+      }
+    }
+  }
 }
 
 TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEnds) {

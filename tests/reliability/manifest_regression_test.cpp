@@ -43,6 +43,16 @@ TEST(TomlManifestRegression, DeeplyDottedKeysAreErrorsNotCrashes) {
        true},
       {"a thousand floats", "Cargo.toml",
        package + "[package.metadata]\nx = [" + repeated("1.5, ", 1000) + "2.5]\n", true},
+      {"1,100 floats on one line of a tool table", "pyproject.toml",
+       "[project]\nname = \"p\"\n[tool.x]\ny = [" + repeated("0.5,", 1100) + "1.5]\n", true},
+      {"floats in inline tables", "pyproject.toml",
+       "[project]\nname = \"p\"\n[tool.x]\ny = [" + repeated("{a.b = 0.5, c = 1.5}, ", 600) +
+           "]\n",
+       true},
+      {"dotted key inside an inline table", "pyproject.toml",
+       "[project]\nname = \"p\"\n[tool]\nx = { " + dotted(100000) + " = 1 }\n", false},
+      {"dotted key of quoted parts with spaces", "Cargo.toml",
+       package + "[package.metadata]\n\"a\"" + repeated(" . 'a'", 100000) + " = 1\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

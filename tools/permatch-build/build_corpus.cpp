@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "store/store.h"
+
 namespace permatch::build {
 namespace {
 
@@ -63,6 +65,66 @@ Expected<std::vector<CorpusEntry>> group_licenses(const std::vector<LicenseSourc
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+Expected<size_t> add_alternates(std::vector<CorpusEntry>& entries,
+                                const std::vector<LicenseSource>& sources) {
+  std::map<std::string, size_t> entry_of;  // every identifier of an entry -> its index
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entry_of[entries[i].key] = i;
+    for (const std::string& alias : entries[i].aliases) entry_of[alias] = i;
+  }
+
+  // The renderings without optional blocks, once per distinct gram set, with the entries whose
+  // licences render so (the -only and -or-later forms of a licence often differ only inside
+  // their optional blocks).
+  struct Rendering {
+    TextData data;
+    std::set<size_t> owners;
+  };
+  std::map<std::string, Rendering> renderings;
+  for (const LicenseSource& source : sources) {
+    if (source.deprecated || source.exception || source.text_without_optional == source.text)
+      continue;
+    const auto found = entry_of.find(source.id);
+    if (found == entry_of.end()) continue;
+    std::optional<TextData> data = TextData::from_text(source.text_without_optional);
+    if (!data) return Failure{"the text of " + source.id + " cannot be preprocessed"};
+    std::string grams = canonical_grams(data->match_data);
+    if (grams == canonical_grams(entries[found->second].original.match_data)) continue;
+    auto [it, inserted] = renderings.try_emplace(std::move(grams), Rendering{std::move(*data), {}});
+    it->second.owners.insert(found->second);
+  }
+
+  // The corpus as it stands, lent to the scoring and handed back afterwards; the keys stay put.
+  Store store;
+  for (CorpusEntry& entry : entries) {
+    LicenseEntry lent;
+    lent.original = std::move(entry.original);
+    lent.headers = std::move(entry.headers);
+    store.licenses.emplace_back(entry.key, std::move(lent));
+  }
+  // A rendering that one of its own licences already wins needs no alternate; else it goes to
+  // the owner with the smallest key, the name a tie between the owners would report anyway.
+  std::vector<std::vector<TextData>> chosen(entries.size());
+  for (auto& [grams, rendering] : renderings) {
+    const std::optional<ScoredCandidate> best = analyze(store, rendering.data);
+    bool own_win = false;
+    size_t first_owner = *rendering.owners.begin();
+    for (size_t owner : rendering.owners) {
+      own_win |= best && is_accepted(*best) && best->name == entries[owner].key;
+      if (entries[owner].key < entries[first_owner].key) first_owner = owner;
+    }
+    if (!own_win) chosen[first_owner].push_back(std::move(rendering.data));
+  }
+  size_t added = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    entries[i].original = std::move(store.licenses[i].second.original);
+    entries[i].headers = std::move(store.licenses[i].second.headers);
+    added += chosen[i].size();
+    entries[i].alternates = std::move(chosen[i]);
+  }
+  return added;
 }
 
 Expected<std::vector<LicenseSource>> read_license_directory(const std::string& directory) {

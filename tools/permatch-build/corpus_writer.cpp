@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::string_view kTag = "permatch-04";
 constexpr int kCompressionLevel = 19;
+constexpr int kWindowLog = 20;
 
 class Writer {
  public:
@@ -129,7 +130,8 @@ std::vector<uint8_t> encode_store(const std::vector<CorpusEntry>& unsorted) {
     for (const std::string& alias : entry.aliases) w.text(alias);
     w.array(entry.headers.size());
     for (const TextData& header : entry.headers) write_text_data(w, header, false);
-    w.array(0);
+    w.array(entry.alternates.size());
+    for (const TextData& alternate : entry.alternates) write_text_data(w, alternate, true);
   }
   return std::move(w.bytes);
 }
@@ -142,6 +144,9 @@ Expected<std::vector<uint8_t>> compress_corpus(const std::vector<uint8_t>& docum
   if (context == nullptr) return Failure{"zstd could not create a compression context"};
   ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kCompressionLevel);
   ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0);
+  // The decoder keeps a history buffer of the window's size while it streams, and the document
+  // is about 6 MB: a 1 MiB window took 5 MB off a run's peak memory for 13% more blob.
+  ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kWindowLog);
   const size_t written =
       ZSTD_compress2(context, out.data() + kTag.size(), bound, document.data(), document.size());
   ZSTD_freeCCtx(context);

@@ -16,6 +16,7 @@ struct CorpusEntry {
   std::vector<std::string> aliases;  // the group's other identifiers, ascending
   TextData original;                 // stored as grams only
   std::vector<TextData> headers;     // stored with all four fields
+  std::vector<TextData> alternates;  // renderings that the original does not stand for; grams only
 };
 
 // The MessagePack document of entries sorted by key, grams sorted bytewise.

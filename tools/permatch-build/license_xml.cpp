@@ -97,13 +97,18 @@ struct Parser {
   bool seen_license = false;
   int text_depth = 0;    // open <text> elements
   int header_depth = 0;  // open <standardLicenseHeader> elements
+  int optional_depth = 0;  // open <optional> elements
   PlainText main;
+  PlainText bare;  // the text without its <optional> blocks
   std::unique_ptr<PlainText> header;
   std::vector<bool> space_after;  // per open <alt> or <optional>: whether a space follows it
 
   template <class F>
   void each_active(F&& f) {
-    if (text_depth > 0) f(main);
+    if (text_depth > 0) {
+      f(main);
+      if (optional_depth == 0) f(bare);
+    }
     if (header_depth > 0 && header) f(*header);
   }
 };
@@ -148,9 +153,11 @@ void XMLCALL on_start(void* data, const XML_Char* raw_name, const XML_Char** att
   } else if (name == "br") {
     p.each_active([](PlainText& t) { t.line_break(); });
   } else if (name == "alt" || name == "optional") {
+    // The space around an <optional> is also the space left where it is omitted.
     const auto [before, after] = spacing(attributes);
     if (before) p.each_active([](PlainText& t) { t.space(); });
     p.space_after.push_back(after);
+    if (name == "optional") ++p.optional_depth;
   }
 }
 
@@ -168,6 +175,7 @@ void XMLCALL on_end(void* data, const XML_Char* raw_name) {
     if (!text.empty()) p.license.headers.push_back(std::move(text));
     p.header.reset();
   }
+  if (name == "optional" && p.optional_depth > 0) --p.optional_depth;
   if ((name == "alt" || name == "optional") && !p.space_after.empty()) {
     if (p.space_after.back()) p.each_active([](PlainText& t) { t.space(); });
     p.space_after.pop_back();
@@ -204,6 +212,7 @@ std::optional<LicenseSource> parse_license_xml(std::string_view xml, std::string
     return std::nullopt;
   }
   state.license.text = state.main.finish();
+  state.license.text_without_optional = state.bare.finish();
   return std::move(state.license);
 }
 

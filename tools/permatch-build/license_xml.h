@@ -14,6 +14,7 @@ struct LicenseSource {
   bool deprecated = false;
   bool exception = false;
   std::string text;                  // the <text> element as plain text
+  std::string text_without_optional;  // the same with every <optional> block left out
   std::vector<std::string> headers;  // each <standardLicenseHeader> as plain text
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "build_corpus.h"
 #include "corpus_writer.h"
@@ -23,12 +24,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "permatch-build: %s\n", entries.message().c_str());
     return 1;
   }
+  auto alternates = add_alternates(entries.value(), sources.value());
+  if (!alternates.ok()) {
+    std::fprintf(stderr, "permatch-build: %s\n", alternates.message().c_str());
+    return 1;
+  }
   size_t aliases = 0, headers = 0;
   for (const CorpusEntry& entry : entries.value()) {
     aliases += entry.aliases.size();
     headers += entry.headers.size();
   }
   const size_t keys = entries.value().size();
+  std::string with_alternates;
+  for (const CorpusEntry& entry : entries.value())
+    if (!entry.alternates.empty())
+      with_alternates += (with_alternates.empty() ? "" : " ") + entry.key;
   const std::vector<uint8_t> document = encode_store(entries.value());
   auto blob = compress_corpus(document);
   if (!blob.ok()) {
@@ -44,8 +54,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "%zu licence files, %zu keys, %zu aliases, %zu headers; %zu bytes of MessagePack, "
-      "%zu bytes written\n",
-      sources.value().size(), keys, aliases, headers, document.size(), blob.value().size());
+      "%zu licence files, %zu keys, %zu aliases, %zu headers, %zu alternates; %zu bytes of "
+      "MessagePack, %zu bytes written\n",
+      sources.value().size(), keys, aliases, headers, alternates.value(), document.size(),
+      blob.value().size());
+  std::printf("alternates for: %s\n", with_alternates.c_str());
   return 0;
 }

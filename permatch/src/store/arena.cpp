@@ -6,23 +6,28 @@ namespace permatch {
 
 std::string_view Arena::copy_slow(std::string_view text) {
   if (text.empty()) return std::string_view("", 0);
-  if (text.size() > kBlockSize / 4) {
-    // Large texts get a block of their own, inserted before the current one so the current
+  char* at = allocate_slow(text.size());
+  std::memcpy(at, text.data(), text.size());
+  return std::string_view(at, text.size());
+}
+
+char* Arena::allocate_slow(size_t size) {
+  if (size == 0) return nullptr;  // nothing to hold: no block for it
+  if (size > kBlockSize / 4) {
+    // Large requests get a block of their own, inserted before the current one so the current
     // block's free space stays in use.
-    auto block = std::make_unique<char[]>(text.size());
-    std::memcpy(block.get(), text.data(), text.size());
-    std::string_view view(block.get(), text.size());
+    std::unique_ptr<char[]> block(new char[size]);  // not zeroed: every byte is written first
+    char* at = block.get();
     blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(block));
-    return view;
+    return at;
   }
-  if (kBlockSize - used_ < text.size()) {
-    blocks_.push_back(std::make_unique<char[]>(kBlockSize));
+  if (blocks_.empty() || kBlockSize - used_ < size) {
+    blocks_.emplace_back(new char[kBlockSize]);
     used_ = 0;
   }
   char* at = blocks_.back().get() + used_;
-  std::memcpy(at, text.data(), text.size());
-  used_ += text.size();
-  return std::string_view(at, text.size());
+  used_ += size;
+  return at;
 }
 
 }  // namespace permatch

@@ -1,4 +1,4 @@
-// Bump storage for the many small texts of a decoded store (gram and licence names).
+// Bump storage for the texts of a decoded store: the licence names and each set's gram texts.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,16 @@ class Arena {
   Arena(Arena&&) = default;
   Arena& operator=(Arena&&) = default;
 
+  // Room for `size` bytes, valid as long as the arena (moves included); may be null for 0.
+  char* allocate(size_t size) {
+    if (size <= kBlockSize - used_ && !blocks_.empty()) {
+      char* at = blocks_.back().get() + used_;
+      used_ += size;
+      return at;
+    }
+    return allocate_slow(size);
+  }
+
   // Copies `text` into the arena; the view stays valid as long as the arena (moves included).
   std::string_view copy(std::string_view text) {
     if (text.size() <= kBlockSize - used_ && !blocks_.empty()) {
@@ -28,6 +38,7 @@ class Arena {
 
  private:
   std::string_view copy_slow(std::string_view text);
+  char* allocate_slow(size_t size);
 
   static constexpr size_t kBlockSize = 256 * 1024;
   std::vector<std::unique_ptr<char[]>> blocks_;  // never relocated: views point into them

@@ -1,15 +1,19 @@
-// The grams of one set with their counts, kept as an array sorted bytewise by gram: the stored
-// corpus arrives sorted, so loading is a plain append, and two sets are compared by one merge
-// walk. Keys are borrowed from storage that outlives the map (the store's arena, or the copy of
-// a query's text).
+// The grams of one set with their counts, packed: the gram texts back to back in ascending
+// bytewise order, the end of each, and the counts. A decoded set's texts lie in the store's
+// arena, a counted set's in a block of its own; two sets are compared by one merge walk. The
+// corpus holds about 430,000 grams, and a pointer, length and prefix per gram made them half the
+// memory of a run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 namespace permatch {
+
+class Arena;
 
 class GramCounts {
  public:
@@ -18,39 +22,58 @@ class GramCounts {
     Sum,       // counting: the counts of a repeated key add up
   };
 
-  void reserve(size_t keys) { grams_.reserve(keys); }
-  // Adds one pair; `finish` must run before any lookup.
-  void append(std::string_view key, uint32_t count);
-  // Orders the pairs and resolves repeated keys.
-  void finish(Repeats repeats);
+  void reserve(size_t keys) { pending_.reserve(keys); }
+  // Adds one pair; `key` must stay valid until `finish`, which must run before any lookup.
+  void append(std::string_view key, uint32_t count) { pending_.push_back({key, count}); }
+  // Orders the pairs, resolves repeated keys and packs them. The texts are copied into `arena`
+  // when one is given (it must outlive the set), else into a block the set owns.
+  void finish(Repeats repeats, Arena* arena = nullptr);
+
+  // finish(KeepLast, &arena) of the pairs (key i: `texts` from ends[i - 1], or 0, to ends[i];
+  // counts[i]), read straight from their packed form when the keys ascend, as the built-in
+  // corpus's do.
+  void assign(std::string_view texts, const std::vector<size_t>& ends,
+              const std::vector<uint32_t>& counts, Arena& arena);
 
   // The count of `key`, 0 when absent.
   uint32_t find(std::string_view key) const;
-  size_t distinct() const { return grams_.size(); }
+  size_t distinct() const { return narrow_ends_.size() + wide_ends_.size(); }
 
   // Every gram with its count, in ascending bytewise order.
   template <class F>
   void for_each(F&& f) const {
-    for (const Gram& g : grams_) f(std::string_view(g.data, g.length), g.count);
+    for (size_t i = 0; i < distinct(); ++i) f(key(i), count(i));
   }
 
   // The sum over the grams both hold of the smaller of their two counts.
   friend uint32_t common_count(const GramCounts& a, const GramCounts& b);
 
  private:
-  struct Gram {
-    const char* data;
-    uint32_t length;
+  struct Pending {
+    std::string_view key;
     uint32_t count;
-    // The first 8 bytes, big-endian, zero-padded: comparing these orders most pairs of grams
-    // without touching their texts. Scoring spent two thirds of its time in memcmp without it.
-    uint64_t head;
-    std::string_view key() const { return {data, length}; }
   };
 
-  static int compare(const Gram& a, const Gram& b);
+  void pack(const Pending* pairs, size_t size, Arena* arena);
+  uint32_t end(size_t i) const { return wide_ends_.empty() ? narrow_ends_[i] : wide_ends_[i]; }
+  std::string_view key(size_t i) const {
+    const uint32_t start = i == 0 ? 0 : end(i - 1);
+    return {texts_ + start, end(i) - start};
+  }
+  uint32_t count(size_t i) const {
+    return wide_counts_.empty() ? narrow_counts_[i] : wide_counts_[i];
+  }
 
-  std::vector<Gram> grams_;  // after finish: strictly ascending keys
+  std::vector<Pending> pending_;       // until finish
+  const char* texts_ = nullptr;        // the keys back to back; in the arena or in own_texts_
+  std::unique_ptr<char[]> own_texts_;  // a heap block: texts_ stays valid when the set moves
+  // The end of key i in texts_ (keys strictly ascending), two bytes each when the texts are
+  // shorter than 64 KiB, and the counts, one byte each when all are below 256; every set of the
+  // built-in corpus fits both. Exactly one vector of each pair is used, unless the set is empty.
+  std::vector<uint16_t> narrow_ends_;
+  std::vector<uint32_t> wide_ends_;
+  std::vector<uint8_t> narrow_counts_;
+  std::vector<uint32_t> wide_counts_;
 };
 
 }  // namespace permatch

@@ -125,6 +125,10 @@ class StoreDecoder {
 
   MsgpackReader reader_;
   Arena& arena_;
+  // One gram set's pairs while it is read, reused from set to set.
+  std::string batch_text_;
+  std::vector<size_t> batch_ends_;  // end of each text in batch_text_
+  std::vector<uint32_t> batch_counts_;
 };
 
 uint64_t StoreDecoder::length_of(uint8_t m) {
@@ -345,8 +349,10 @@ void StoreDecoder::read_ngram_counts(NgramSet& set) {
   if (kind != Kind::Map) invalid_type(describe(m), "a map");
   reader_.enter();
   const uint64_t pairs = length_of(m);
-  GramCounts counts;
-  counts.reserve(static_cast<size_t>(std::min<uint64_t>(pairs, kReserveBytes / 16)));
+  // The pairs are gathered first: a text read is valid only until the next read.
+  batch_text_.clear();
+  batch_ends_.clear();
+  batch_counts_.clear();
   for (uint64_t p = 0; p < pairs; ++p) {
     std::string_view text;
     if (reader_.take_fixstr(text)) {
@@ -355,14 +361,15 @@ void StoreDecoder::read_ngram_counts(NgramSet& set) {
     } else {
       text = read_text();
     }
-    const std::string_view gram = arena_.copy(text);
+    batch_text_.append(text);
+    batch_ends_.push_back(batch_text_.size());
     uint8_t small = 0;
-    const uint32_t count = reader_.take_fixint(small)
-                               ? small
-                               : static_cast<uint32_t>(read_unsigned(UINT32_MAX, "u32"));
-    counts.append(gram, count);
+    batch_counts_.push_back(reader_.take_fixint(small)
+                                ? small
+                                : static_cast<uint32_t>(read_unsigned(UINT32_MAX, "u32")));
   }
-  counts.finish(GramCounts::Repeats::KeepLast);
+  GramCounts counts;
+  counts.assign(batch_text_, batch_ends_, batch_counts_, arena_);
   set.map = std::move(counts);
   reader_.leave();
 }

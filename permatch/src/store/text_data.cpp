@@ -12,9 +12,7 @@ NgramSet NgramSet::from_text(std::string_view text, uint8_t n) {
   NgramSet set;
   set.n = n;
   if (n == 0) return set;
-  set.own_text = std::make_unique<char[]>(text.size() + 1);
-  if (!text.empty()) std::memcpy(set.own_text.get(), text.data(), text.size());
-  const std::string_view copy(set.own_text.get(), text.size());
+  const std::string_view copy = text;  // the set copies its grams out of it in finish
 
   // Words are split at single spaces, so n consecutive words joined by one space are exactly
   // the stretch of the text from the first word's start to the last word's end.

@@ -18,9 +18,6 @@ struct NgramSet {
   GramCounts map;     // gram (n words joined by U+0020) -> occurrences
   uint8_t n = 2;      // the gram width; 2 everywhere in this system
   uint64_t size = 0;  // grams counted: the sum of the counts in `map`
-  // The keys of a set built by from_text point into this copy of its text; a decoded set's keys
-  // point into the store's arena and this stays empty. Must not relocate: a heap block.
-  std::unique_ptr<char[]> own_text;
 
   // Counts the grams of width `n` of `text`, words split at U+0020 only (empty words count).
   static NgramSet from_text(std::string_view text, uint8_t n);

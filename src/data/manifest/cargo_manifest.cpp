@@ -49,9 +49,14 @@ std::vector<const toml::table*> dependency_tables(const toml::table& doc) {
   return tables;
 }
 
+// `package.metadata` is free-form data for other tools and is never inherited, so a key named
+// workspace directly under it is just data.
+bool may_inherit(std::string_view package_key) { return package_key != "metadata"; }
+
 // Whether the manifest takes anything from a workspace root.
 Result<bool> needs_root(const toml::table& doc, const toml::table& package) {
   for (auto&& [key, value] : package) {
+    if (!may_inherit(key.str())) continue;
     RG_TRY(bool inherited, is_inherited(value));
     if (inherited) return true;
   }
@@ -162,6 +167,7 @@ Result<std::optional<CargoPackage>> load_package(const fs::path& path) {
   // Every inherited package value must resolve, also those the summary does not show.
   for (auto&& [key, value] : *package) {
     (void)value;
+    if (!may_inherit(key.str())) continue;
     RG_TRY(const toml::node* resolved, package_value(*package, root_ptr, key.str()));
     (void)resolved;
   }

@@ -8,35 +8,50 @@ namespace rg {
 namespace {
 
 // The TOML library's parser recurses once per part of a dotted key ("[a.a.a...]"): a key of
-// 40,000 parts overflowed the stack (AddressSanitizer build; 100,000 in a plain one). A key lies
-// on one line, so the dots of a line outside strings and comments bound its parts; floats add
-// theirs too, and no manifest has a line of a thousand of them.
-constexpr size_t kMaxDotsPerLine = 1024;
+// 40,000 parts overflowed the stack (AddressSanitizer build; 100,000 in a plain one). Only the
+// dots of one dotted key count: a key cannot hold ",", "=", brackets, braces, a comment or a line
+// break, so those end it, and the dots of a line of floats ("1.5, 2.5, ...") are one per value.
+constexpr size_t kMaxDotsPerKey = 1024;
 
-bool has_overlong_dotted_line(std::string_view text) {
+bool has_overlong_dotted_key(std::string_view text) {
   enum class In { Code, Comment, Basic, Literal, MultiBasic, MultiLiteral } in = In::Code;
-  size_t dots = 0;
+  size_t dots = 0;  // dots since the last character that no dotted key can hold
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const std::string_view rest = text.substr(i);
     if (c == '\n') {
-      dots = 0;
+      if (in == In::Code || in == In::Comment) dots = 0;
       if (in == In::Comment || in == In::Basic || in == In::Literal) in = In::Code;
       continue;
     }
     switch (in) {
       case In::Code:
-        if (c == '#') in = In::Comment;
-        if (c == '"') in = rest.starts_with("\"\"\"") ? (i += 2, In::MultiBasic) : In::Basic;
-        if (c == '\'') in = rest.starts_with("'''") ? (i += 2, In::MultiLiteral) : In::Literal;
-        if (c == '.' && ++dots > kMaxDotsPerLine) return true;
+        switch (c) {
+          case '#': in = In::Comment; break;
+          // Quoted parts of a key ("a"."b") keep the count going.
+          case '"':
+            in = rest.starts_with("\"\"\"") ? (i += 2, In::MultiBasic) : In::Basic;
+            break;
+          case '\'':
+            in = rest.starts_with("'''") ? (i += 2, In::MultiLiteral) : In::Literal;
+            break;
+          case '.':
+            if (++dots > kMaxDotsPerKey) return true;
+            break;
+          case ',':
+          case '=':
+          case '[':
+          case ']':
+          case '{':
+          case '}': dots = 0; break;
+          default: break;
+        }
         break;
       case In::Comment: break;
       case In::Basic:
       case In::MultiBasic:
         if (c == '\\') {
-          ++i;  // the escaped byte; a line feed there still starts a new line
-          if (i < text.size() && text[i] == '\n') dots = 0;
+          ++i;  // the escaped byte
         } else if (in == In::Basic ? c == '"' : rest.starts_with("\"\"\"")) {
           if (in == In::MultiBasic) i += 2;
           in = In::Code;
@@ -57,8 +72,8 @@ bool has_overlong_dotted_line(std::string_view text) {
 }  // namespace
 
 Result<toml::table> parse_toml(std::string_view text) {
-  if (has_overlong_dotted_line(text))
-    return Error(fmt::format("a line has more than {} dotted key parts", kMaxDotsPerLine));
+  if (has_overlong_dotted_key(text))
+    return Error(fmt::format("a dotted key has more than {} dots", kMaxDotsPerKey));
   try {
     return toml::parse(text);
   } catch (const toml::parse_error& e) {

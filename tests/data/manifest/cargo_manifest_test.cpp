@@ -79,6 +79,11 @@ TEST(CargoManifest, PackageWithWorkspaceInheritance) {
       {"workspace key pointing at the file-system root",
        {{"Cargo.toml", "[package]\nname = \"p\"\nworkspace = \"/\"\nversion.workspace = true\n"}},
        std::nullopt},
+      {"workspace = true under package.metadata is data",
+       {{"Cargo.toml",
+         "[package]\nname = \"p\"\nversion = \"1.0.0\"\n[package.metadata]\nworkspace = true\n"
+         "[package.metadata.docs]\nworkspace = false\n"}},
+       cargo("p", "1.0.0")},
       {"not UTF-8", {{"Cargo.toml", "[package]\nname = \"\xff\"\n"}}, std::nullopt},
   };
   for (const Case& c : cases) {
