@@ -68,8 +68,8 @@ REPOGLIM_SHA_TARGET inline __m128i next_words(__m128i (&w)[4]) {
 
 // Five groups of four rounds with the round function F (the instruction takes it as an
 // immediate, so it is a template argument rather than a loop variable). `e` holds, in its top
-// lane, what the next group adds to its first round; `first` marks the block's first group, whose
-// words were loaded rather than computed and whose e is the plain h4.
+// lane, the e of the next group's first round: h4 at the block's start, else the previous
+// group's a, which sha1nexte rotates. The block's first four groups use the loaded words.
 template <int F>
 REPOGLIM_SHA_TARGET inline void twenty_rounds(__m128i& abcd, __m128i& e, __m128i (&w)[4]) {
   for (int group = 0; group < 5; ++group) {
@@ -99,12 +99,14 @@ REPOGLIM_SHA_TARGET void sha_instructions(State& state, const unsigned char* blo
     twenty_rounds<1>(abcd, e, w);
     twenty_rounds<2>(abcd, e, w);
     twenty_rounds<3>(abcd, e, w);
+    // The final e is the a of four rounds back, rotated: sha1nexte does that and adds h4.
     e = _mm_sha1nexte_epu32(e, e_before);
     abcd = _mm_add_epi32(abcd, abcd_before);
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(state.data()), _mm_shuffle_epi32(abcd, 0x1B));
   state[4] = uint32_t(_mm_extract_epi32(e, 3));
 }
+#undef REPOGLIM_SHA_TARGET
 #endif
 
 }  // namespace
