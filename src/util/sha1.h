@@ -1,5 +1,4 @@
-// SHA-1 of a byte string: the checksum a Git index file ends with. The one place that speaks to
-// the cryptography library.
+// SHA-1 of a byte string: the checksum a Git index file ends with.
 #pragma once
 
 #include <array>
