@@ -103,6 +103,13 @@ constexpr uint32_t kTree = 0040000;
 bool is_regular(uint32_t mode) { return (mode & kTypeMask) == kRegularFile; }
 bool is_tree(uint32_t mode) { return (mode & kTypeMask) == kTree; }
 
+// The mode as git compares it: old trees hold regular files as 100664 and the like, which git
+// reads as 100755 when the owner may execute, else 100644; other kinds keep only their type.
+uint32_t canonical_mode(uint32_t mode) {
+  if (is_regular(mode)) return kRegularFile | ((mode & 0100) != 0 ? 0755 : 0644);
+  return mode & kTypeMask;
+}
+
 const ObjectId kEmptyTree = *parse_hex_id("4b825dc642cb6eb9a060e54bf8d69288fbee4904");
 
 // The tree id of a commit's header, which comes first.
@@ -266,7 +273,8 @@ Status changed_files(ObjectReader& reader, TreeCursor old_root, TreeCursor new_r
     bool advanced = same_name ? f.old_tree.advance() && f.new_tree.advance_like(f.old_tree)
                               : f.new_tree.advance();
     if (!advanced) return undecodable_tree();
-    if (same_name && n.mode == o.mode && std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
+    if (same_name && canonical_mode(n.mode) == canonical_mode(o.mode) &&
+        std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
       continue;  // unchanged, subtree or not
 
     path.resize(f.prefix_len);

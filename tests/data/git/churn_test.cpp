@@ -209,6 +209,35 @@ TEST_F(Churn, EachKindOfChangeCountsAsGitsTreeDiffSays) {
   }
 }
 
+TEST_F(Churn, LegacyFileModesCompareAsGitCanonicalisesThem) {
+  std::string blob = write_object("blob", "same");
+  ObjectId blob_id = id_of(blob);
+  std::string raw_blob(reinterpret_cast<const char*>(blob_id.bytes.data()), 20);
+  auto tree_with = [&](const std::string& mode) {
+    return write_object("tree", mode + " f" + std::string(1, '\0') + raw_blob);
+  };
+  const std::string sig = "A <a@x> 1700000000 +0000\n";
+  struct Case {
+    const char* old_mode;
+    const char* new_mode;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"100664", "100644", {}},    {"100644", "100664", {}},    {"100775", "100755", {}},
+      {"100744", "100755", {}},    {"100664", "100755", {"f"}}, {"100700", "100600", {"f"}},
+  };
+  for (const Case& c : cases) {
+    std::string parent = write_object("commit", "tree " + tree_with(c.old_mode) + "\nauthor " +
+                                                    sig + "committer " + sig + "\nold\n");
+    std::string child =
+        write_object("commit", "tree " + tree_with(c.new_mode) + "\nparent " + parent +
+                                   "\nauthor " + sig + "committer " + sig + "\nnew\n");
+    open();
+    EXPECT_EQ(counted(child), c.expected) << c.old_mode << " -> " << c.new_mode;
+    EXPECT_EQ(counted(child), git_counted(child)) << c.old_mode << " -> " << c.new_mode;
+  }
+}
+
 TEST_F(Churn, MergeCountsAsProcessedWithoutChanges) {
   repo.write("a", "1");
   repo.commit("root", 1'700'000'000);
