@@ -374,7 +374,7 @@ struct ObjectReader::Packs {
         c = d[pos++];
         size |= uint64_t(c & 0x7f) << shift;
       }
-      if (kind >= 1 && kind <= 4) {
+      if (kind >= GIT_OBJECT_COMMIT && kind <= GIT_OBJECT_TAG) {
         std::string body;
         if (!inflate_into(p, pos, size, body)) return {};
         type = static_cast<git_object_t>(kind);
@@ -383,7 +383,7 @@ struct ObjectReader::Packs {
         break;
       }
       uint64_t base;
-      if (kind == 6) {  // offset delta
+      if (kind == GIT_OBJECT_OFS_DELTA) {
         if (pos >= end) return {};
         c = d[pos++];
         uint64_t back = c & 0x7f;
@@ -394,7 +394,7 @@ struct ObjectReader::Packs {
         }
         if (back == 0 || back > at) return {};
         base = at - back;
-      } else if (kind == 7) {  // reference delta: only within this pack
+      } else if (kind == GIT_OBJECT_REF_DELTA) {  // only within this pack
         if (pos + 20 > end) return {};
         ObjectId base_id;
         std::memcpy(base_id.bytes.data(), d + pos, 20);
