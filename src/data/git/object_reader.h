@@ -7,8 +7,11 @@
 #pragma once
 
 #include <memory>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/git/git_lib.h"
@@ -22,12 +25,56 @@ struct RawObject {
   std::shared_ptr<const void> keep;
 };
 
+// A zlib inflater of one thread, kept between reads so that its state is reused.
+class Inflater {
+ public:
+  Inflater();
+  ~Inflater();
+  Inflater(Inflater&&) noexcept;
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The packs of the repository's object directory that have a version-2 index, mapped once.
+// Nothing in it changes after open(), so any number of threads read it at once, each with its
+// own Inflater; every reader of a run sharing one keeps each page of a pack mapped once.
+class PackFiles {
+ public:
+  static std::shared_ptr<const PackFiles> open(git_repository* repo);
+  ~PackFiles();
+
+  struct Location {
+    uint32_t pack = 0;
+    uint64_t offset = 0;
+  };
+  std::optional<Location> find(const ObjectId& id) const;
+
+  // The commits stored whole at the front of each pack, where git writes them, with their
+  // locations; a pack written in another order yields fewer, and deltified commits are left
+  // out (read them with ObjectReader).
+  std::vector<std::pair<ObjectId, Location>> leading_commits() const;
+
+  // Inflates the commit stored whole at `at` into `out`; false for any other entry (a delta,
+  // another type) or a damaged one.
+  bool read_whole_commit(Location at, Inflater& inflater, std::string& out) const;
+
+ private:
+  friend class ObjectReader;
+  PackFiles();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 class ObjectReader {
  public:
-  // Maps the packs of the repository's object directory that have a version-2 index. Packs it
-  // cannot map, loose objects and alternates are read through the library.
+  // Reads the repository's packs (its own mapping of them, or `packs` when given) directly.
+  // Packs that cannot be mapped, loose objects and alternates are read through the library.
   // With `cache_objects` off only delta bases are kept (for a single pass over each object).
-  explicit ObjectReader(git_repository* repo, bool cache_objects = true);
+  explicit ObjectReader(git_repository* repo, bool cache_objects = true,
+                        std::shared_ptr<const PackFiles> packs = nullptr);
   ~ObjectReader();
   ObjectReader(const ObjectReader&) = delete;
   ObjectReader& operator=(const ObjectReader&) = delete;
