@@ -7,8 +7,9 @@ if(TARGET repoglim_history)
       data/git/mailmap_test.cpp
       data/git/trailers_test.cpp
       data/git/traversal_test.cpp
+      data/git/commit_graph_test.cpp
       data/git/churn_test.cpp
       data/git/object_reader_test.cpp
       data/fields/history_fields_test.cpp
-    LIBS repoglim_history)
+    LIBS repoglim_history PkgConfig::TBB)
 endif()
