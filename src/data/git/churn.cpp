@@ -1,5 +1,8 @@
 #include "data/git/churn.h"
 
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -71,6 +74,19 @@ std::optional<ObjectId> CommitReceiver::receive() {
   ObjectId id = ch_->queue.front();
   ch_->queue.pop_front();
   return id;
+}
+
+bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
+  if (!ch_ || max == 0) return false;
+  std::unique_lock lock(ch_->mutex);
+  ch_->receiver_waiting = true;
+  ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->receiver_waiting = false;
+  if (ch_->queue.empty()) return false;
+  size_t n = std::min(max, ch_->queue.size());
+  out.insert(out.end(), ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
+  ch_->queue.erase(ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
+  return true;
 }
 
 CommitReceiver& CommitReceiver::operator=(CommitReceiver&& other) noexcept {
@@ -295,11 +311,10 @@ Status changed_files(ObjectReader& reader, TreeCursor old_root, TreeCursor new_r
   return Ok{};
 }
 
-}  // namespace
-
-Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
-                                       std::string_view raw, ObjectReader& reader) {
-  (void)id;
+// The regular files commit `raw` added or modified against its first parent, appended to
+// `changed`; false when its tree or its first parent's tree is absent.
+Result<bool> changed_files_of(std::string_view raw, ObjectReader& reader,
+                              std::vector<std::string>& changed) {
   Parents parents = parents_of(raw);
   ObjectId old_tree_id = kEmptyTree;
   if (parents.first) {
@@ -321,28 +336,103 @@ Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId
   RG_TRY(TreeRead new_read, read_tree(reader, *new_tree_id, new_tree));
   if (new_read != TreeRead::Found) return false;
 
-  std::vector<std::string> changed;
   RG_TRY_STATUS(changed_files(reader, std::move(old_tree), std::move(new_tree), changed));
-  for (std::string& path : changed) ++file_changes[std::move(path)];
   return true;
+}
+
+// One commit diffed on the pool: its outcome, kept until it is counted in channel order.
+struct Diffed {
+  enum class Kind { Processed, Unprocessed, Failed, Retry } kind = Kind::Retry;
+  std::vector<std::string> paths;
+  std::optional<Error> error;
+};
+
+// Reads and diffs commit `id` as the worker does; the outcome instead of the counts.
+Diffed diff_commit(const ObjectId& id, ObjectReader& reader) {
+  Diffed out;
+  auto fail = [&](Error error) {
+    out.kind = Diffed::Kind::Failed;
+    out.error = std::move(error);
+    return std::move(out);
+  };
+  Result<std::optional<RawObject>> commit = reader.read(id);
+  if (!commit.ok()) return fail(commit.error());
+  if (!*commit) return fail(object_not_found(id));
+  Result<bool> processed = changed_files_of((*commit)->data, reader, out.paths);
+  if (!processed.ok()) return fail(processed.error());
+  out.kind = *processed ? Diffed::Kind::Processed : Diffed::Kind::Unprocessed;
+  return out;
+}
+
+// Ids taken from the channel at once: enough to keep the pool busy, few enough that a stop
+// soon after the walk's end wastes little.
+constexpr size_t kBatch = 256;
+// Consecutive commits share most trees: each task diffs a run of them with one reader.
+constexpr size_t kRun = 8;
+// What each pool thread's reader keeps (the worker's own keeps the default).
+constexpr size_t kPoolReaderCache = size_t{4} << 20;
+
+}  // namespace
+
+Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
+                                       std::string_view raw, ObjectReader& reader) {
+  (void)id;
+  std::vector<std::string> changed;
+  RG_TRY(bool processed, changed_files_of(raw, reader, changed));
+  for (std::string& path : changed) ++file_changes[std::move(path)];
+  return processed;
 }
 
 Result<ChurnResult> ChurnWorker::run() && {
   ChurnResult result;
-  ObjectReader reader(repo.get());
-  while (std::optional<ObjectId> id = receiver.receive()) {
-    RG_TRY(std::optional<RawObject> commit, reader.read(*id));
-    if (!commit) return object_not_found(*id);
-    RG_TRY(bool processed,
-           count_commit_file_changes(result.file_changes, *id, commit->data, reader));
-    if (processed) ++result.commits_processed;
+  if (!packs) packs = PackFiles::open(repo.get());
+  ObjectReader reader(repo.get(), true, packs);
+  tbb::enumerable_thread_specific<std::unique_ptr<ObjectReader>> pool_readers(
+      [&] { return ObjectReader::packs_only(packs, kPoolReaderCache); });
+  std::vector<ObjectId> batch;
+  std::vector<Diffed> diffed;
+  for (;;) {
+    batch.clear();
+    size_t wanted = kBatch;
+    if (churn_pool_size && progress->walk_done.load(std::memory_order_acquire)) {
+      // The end is in sight: take no more than the stop rule can still need.
+      uint64_t target =
+          std::min(*churn_pool_size, progress->total_commits.load(std::memory_order_acquire));
+      if (target > result.commits_processed)
+        wanted = static_cast<size_t>(std::min<uint64_t>(kBatch, target - result.commits_processed));
+      else
+        wanted = 1;
+    }
+    if (!receiver.receive_some(batch, wanted)) return result;
+    diffed.assign(batch.size(), Diffed{});
+    if (batch.size() > 1) {
+      size_t runs = (batch.size() + kRun - 1) / kRun;
+      tbb::parallel_for(size_t{0}, runs, [&](size_t r) {
+        ObjectReader& local = *pool_readers.local();
+        for (size_t i = r * kRun; i < std::min(batch.size(), (r + 1) * kRun); ++i) {
+          local.clear_missed();
+          diffed[i] = diff_commit(batch[i], local);
+          // What the packs alone could not answer is left to the worker's full reader.
+          if (local.missed()) diffed[i] = Diffed{};
+        }
+      });
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      Diffed& d = diffed[i];
+      if (d.kind == Diffed::Kind::Retry) d = diff_commit(batch[i], reader);
+      if (d.kind == Diffed::Kind::Failed) return std::move(*d.error);
+      if (d.kind == Diffed::Kind::Processed) {
+        for (std::string& path : d.paths) ++result.file_changes[std::move(path)];
+        ++result.commits_processed;
+      }
+      d = Diffed{};
 
-    if (!progress->walk_done.load(std::memory_order_acquire)) continue;
-    uint64_t total = progress->total_commits.load(std::memory_order_acquire);
-    if (!churn_pool_size || result.commits_processed >= std::min(*churn_pool_size, total))
-      return result;
+      if (!progress->walk_done.load(std::memory_order_acquire)) continue;
+      uint64_t total = progress->total_commits.load(std::memory_order_acquire);
+      if (!churn_pool_size || result.commits_processed >= std::min(*churn_pool_size, total))
+        return result;
+    }
   }
-  return result;
 }
 
 struct ChurnThread::Shared {

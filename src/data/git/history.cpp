@@ -20,7 +20,7 @@ Result<CommitSummary> run(git_repository* repo, const InfoOptions& options) {
   RG_TRY(Ptr<git_repository> worker_repo, clone_handle(repo));
   RG_TRY(ChurnThread churn,
          ChurnThread::start(ChurnWorker{std::move(worker_repo), std::move(receiver),
-                                        options.churn_pool_size, progress}));
+                                        options.churn_pool_size, progress, walk.packs()}));
 
   WalkOptions walk_options;
   walk_options.no_merges = options.no_merges;

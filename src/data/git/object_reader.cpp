@@ -391,13 +391,18 @@ struct ObjectReader::Packs {
   std::shared_ptr<const PackFiles> files;
   const std::vector<Pack>& packs;
 
-  explicit Packs(std::shared_ptr<const PackFiles> shared)
-      : files(std::move(shared)), packs(files->impl_->packs) {}
+  Packs(std::shared_ptr<const PackFiles> shared, size_t cache_bytes)
+      : files(std::move(shared)),
+        packs(files->impl_->packs),
+        recent{cache_bytes / 2, kRecentPerGeneration},
+        max_object(cache_bytes / 8),
+        resolved{cache_bytes / 2, SIZE_MAX} {}
 
   bool cache_objects = true;
   // Recent objects by id, and resolved objects (delta bases among them) by pack position.
-  GenerationCache<ObjectId, ObjectIdHash> recent{SIZE_MAX, kRecentPerGeneration};
-  GenerationCache<uint64_t, OffsetHash> resolved{kCacheBudget / 2, SIZE_MAX};
+  GenerationCache<ObjectId, ObjectIdHash> recent;
+  size_t max_object;  // larger objects are not kept
+  GenerationCache<uint64_t, OffsetHash> resolved;
   Inflater inflater;
 
   static uint64_t key_of(size_t pack, uint64_t offset) { return uint64_t(pack) << 48 | offset; }
@@ -406,7 +411,7 @@ struct ObjectReader::Packs {
   // without cache_objects (a single pass over deltified objects must not re-apply whole chains).
   void cache_put(uint64_t key, git_object_t type, const std::shared_ptr<const std::string>& data,
                  bool is_base) {
-    if ((!cache_objects && !is_base) || data->size() > kCacheBudget / 8) return;
+    if ((!cache_objects && !is_base) || data->size() > max_object) return;
     RawObject object;
     object.type = type;
     object.data = *data;
@@ -496,10 +501,19 @@ struct ObjectReader::Packs {
 
 ObjectReader::ObjectReader(git_repository* repo, bool cache_objects,
                            std::shared_ptr<const PackFiles> packs)
-    : packs_(std::make_unique<Packs>(packs ? std::move(packs) : PackFiles::open(repo))) {
+    : packs_(std::make_unique<Packs>(packs ? std::move(packs) : PackFiles::open(repo),
+                                     kCacheBudget)) {
   packs_->cache_objects = cache_objects;
   git_odb* odb = nullptr;
   if (git_repository_odb(&odb, repo) == 0) odb_.reset(odb);
+}
+
+ObjectReader::ObjectReader(std::shared_ptr<const PackFiles> packs, size_t cache_bytes)
+    : packs_(std::make_unique<Packs>(std::move(packs), cache_bytes)), packs_only_(true) {}
+
+std::unique_ptr<ObjectReader> ObjectReader::packs_only(std::shared_ptr<const PackFiles> packs,
+                                                       size_t cache_bytes) {
+  return std::unique_ptr<ObjectReader>(new ObjectReader(std::move(packs), cache_bytes));
 }
 
 ObjectReader::~ObjectReader() = default;
@@ -518,6 +532,10 @@ std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
 
 Result<std::optional<RawObject>> ObjectReader::read(const ObjectId& id) {
   if (std::optional<RawObject> object = read_packed(id)) return object;
+  if (packs_only_) {
+    missed_ = true;
+    return std::optional<RawObject>();
+  }
   if (!odb_) return last_error();
   git_odb_object* raw = nullptr;
   git_oid oid = id.oid();

@@ -75,6 +75,15 @@ class ObjectReader {
   // With `cache_objects` off only delta bases are kept (for a single pass over each object).
   explicit ObjectReader(git_repository* repo, bool cache_objects = true,
                         std::shared_ptr<const PackFiles> packs = nullptr);
+
+  // A reader for one thread among several: it reads the shared packs alone and never the
+  // library (whose handles are not shared between threads). An object the packs do not hold
+  // reads as absent and sets missed(); the caller then reads again with a full reader.
+  // `cache_bytes` bounds what it keeps.
+  static std::unique_ptr<ObjectReader> packs_only(std::shared_ptr<const PackFiles> packs,
+                                                  size_t cache_bytes);
+  bool missed() const { return missed_; }
+  void clear_missed() { missed_ = false; }
   ~ObjectReader();
   ObjectReader(const ObjectReader&) = delete;
   ObjectReader& operator=(const ObjectReader&) = delete;
@@ -88,8 +97,11 @@ class ObjectReader {
 
  private:
   struct Packs;
+  ObjectReader(std::shared_ptr<const PackFiles> packs, size_t cache_bytes);
   Ptr<git_odb> odb_;
   std::unique_ptr<Packs> packs_;
+  bool packs_only_ = false;
+  bool missed_ = false;
 };
 
 }  // namespace rg::git

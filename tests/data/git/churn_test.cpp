@@ -37,6 +37,22 @@ TEST(CommitChannel, DeliversQueuedIdsInOrderBeforeReportingClosed) {
   EXPECT_EQ(receiver.receive(), std::nullopt);
 }
 
+TEST(CommitChannel, ReceiveSomeTakesWhatIsQueuedInOrderUpToTheLimit) {
+  auto [sender, receiver] = make_commit_channel();
+  std::vector<ObjectId> sent(5);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    sent[i].bytes[0] = static_cast<uint8_t>(i + 1);
+    ASSERT_TRUE(sender.send(sent[i]).ok());
+  }
+  std::vector<ObjectId> got;
+  ASSERT_TRUE(receiver.receive_some(got, 3));
+  ASSERT_TRUE(receiver.receive_some(got, 10));
+  EXPECT_EQ(got, sent);
+  { CommitSender closing = std::move(sender); }
+  EXPECT_FALSE(receiver.receive_some(got, 10));
+  EXPECT_EQ(got.size(), sent.size());
+}
+
 TEST(CommitChannel, SendFailsOnceTheReceiverIsGone) {
   auto [sender, receiver] = make_commit_channel();
   ASSERT_TRUE(sender.send(ObjectId{}).ok());
@@ -334,7 +350,7 @@ class ChurnWorkerRun : public Churn {
     finish_walk(std::move(sender), *progress, queued.size());
     Result<Ptr<git_repository>> clone = clone_handle(handle.get());
     EXPECT_TRUE(clone.ok());
-    return ChurnWorker{std::move(*clone), std::move(receiver), pool, progress}.run();
+    return ChurnWorker{std::move(*clone), std::move(receiver), pool, progress, nullptr}.run();
   }
 
   std::vector<ObjectId> ids;
@@ -382,7 +398,7 @@ TEST_F(ChurnWorkerRun, ThreadDetachesWhenNotJoined) {
   ASSERT_TRUE(clone.ok());
   {
     Result<ChurnThread> thread = ChurnThread::start(
-        ChurnWorker{std::move(*clone), std::move(receiver), std::nullopt, progress});
+        ChurnWorker{std::move(*clone), std::move(receiver), std::nullopt, progress, nullptr});
     ASSERT_TRUE(thread.ok());
   }  // destroyed unjoined: must neither block nor end the process
   CommitSender closing = std::move(sender);

@@ -187,6 +187,13 @@ TEST_F(GraphStates, TheBaselineAgreesWithGit) {
   for (std::string line; std::getline(lines, line);) times.push_back(std::stoll(line));
   EXPECT_EQ(baseline_->times, times);
   EXPECT_EQ(baseline_->churned, baseline_->commits);
+  // The churn of every commit, as git's own first-parent diffs name the files.
+  std::istringstream paths(
+      repo_->run_git({"log", "--no-renames", "--name-only", "--format=", "HEAD"}));
+  std::map<std::string, uint64_t> churn;
+  for (std::string path; std::getline(paths, path);)
+    if (!path.empty()) ++churn[path];
+  EXPECT_EQ(baseline_->churn, churn);
 }
 
 TEST_F(GraphStates, AGraphFileOrChainGivesTheResultOfNone) {
