@@ -63,11 +63,15 @@ void decode_commit(std::string_view raw, const Mailmap& mailmap, DecodedCommit& 
 
 namespace {
 
-constexpr size_t kChunk = 512;  // commits per task: a few tens of microseconds of work
+constexpr size_t kChunk = 256;  // commits per task: some tens of microseconds of work
+// The commits are decoded in waves of this much pack data, in pack order, each wave's pages
+// given back before the next: the peak holds one wave of the pack, not all its commits.
+constexpr uint64_t kWaveBytes = uint64_t{4} << 20;
 
-// What one task decoded for a run of consecutive records: their parents and identities, with
-// the identities numbered within the run.
+// What one task decoded: the records it filled, their parents and their identities, numbered
+// within the task.
 struct ChunkResult {
+  std::vector<uint32_t> records;
   std::vector<ObjectId> parents;
   std::vector<uint32_t> identity_refs;
   std::vector<AuthorIdentity> identities;
@@ -81,6 +85,10 @@ struct TaskState {
 };
 
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
+
+bool id_less(const ObjectId& a, const ObjectId& b) {
+  return std::memcmp(a.bytes.data(), b.bytes.data(), GIT_OID_RAWSZ) < 0;
+}
 
 }  // namespace
 
@@ -109,85 +117,120 @@ void CommitRecords::fill(Record& r, DecodedCommit& decoded, bool keep_parents) {
 CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                         const Mailmap& mailmap) {
   CommitRecords out;
+  std::vector<std::pair<ObjectId, PackFiles::Location>> leading = packs.leading_entries();
+  auto by_id = [](const auto& a, const auto& b) { return id_less(a.first, b.first); };
+  if (!std::is_sorted(leading.begin(), leading.end(), by_id))
+    tbb::parallel_sort(leading.begin(), leading.end(), by_id);
+
+  // The records to fill, by id, with where each commit lies in the packs (if it does).
   std::vector<std::optional<PackFiles::Location>> locations;
   if (graph != nullptr) {
     out.sorted_.resize(graph->size());
     for (uint32_t pos = 0; pos < graph->size(); ++pos) out.sorted_[pos].id = graph->id(pos);
+    auto records_by_id = [](const Record& a, const Record& b) { return id_less(a.id, b.id); };
+    if (!std::is_sorted(out.sorted_.begin(), out.sorted_.end(), records_by_id))
+      tbb::parallel_sort(out.sorted_.begin(), out.sorted_.end(), records_by_id);
+    locations.resize(out.sorted_.size());
+    size_t k = 0;
+    for (size_t i = 0; i < out.sorted_.size(); ++i) {
+      while (k < leading.size() && id_less(leading[k].first, out.sorted_[i].id)) ++k;
+      if (k < leading.size() && leading[k].first == out.sorted_[i].id) locations[i] = leading[k].second;
+    }
   } else {
-    std::vector<std::pair<ObjectId, PackFiles::Location>> leading = packs.leading_commits();
     out.sorted_.resize(leading.size());
     locations.resize(leading.size());
-    for (size_t i = 0; i < leading.size(); ++i) out.sorted_[i].id = leading[i].first;
-    for (size_t i = 0; i < leading.size(); ++i) locations[i] = leading[i].second;
+    for (size_t i = 0; i < leading.size(); ++i) {
+      out.sorted_[i].id = leading[i].first;
+      locations[i] = leading[i].second;
+    }
   }
+  leading = {};
+  // A commit in two packs, or twice in a chain, is listed once.
+  size_t kept = 0;
+  for (size_t i = 0; i < out.sorted_.size(); ++i) {
+    if (kept > 0 && out.sorted_[kept - 1].id == out.sorted_[i].id) continue;
+    out.sorted_[kept] = out.sorted_[i];
+    locations[kept++] = locations[i];
+  }
+  out.sorted_.resize(kept);
+  locations.resize(kept);
   bool keep_parents = graph == nullptr;
 
-  // Decode in runs; each run keeps its own parents and identities, joined in order below.
-  size_t chunks = (out.sorted_.size() + kChunk - 1) / kChunk;
-  std::vector<ChunkResult> results(chunks);
-  tbb::enumerable_thread_specific<TaskState> states;
-  tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
-    TaskState& state = states.local();
-    state.local.clear();
-    ChunkResult& result = results[c];
-    size_t end = std::min(out.sorted_.size(), (c + 1) * kChunk);
-    for (size_t i = c * kChunk; i < end; ++i) {
-      Record& r = out.sorted_[i];
-      std::optional<PackFiles::Location> at = keep_parents ? locations[i] : packs.find(r.id);
-      if (!at || !packs.read_whole_commit(*at, state.inflater, state.raw)) continue;
-      decode_commit(state.raw, mailmap, state.decoded);
-      r.state = State::Decoded;
-      r.placeable = state.decoded.placeable;
-      r.has_author = state.decoded.has_author;
-      r.time = state.decoded.time;
-      r.parents_kept = keep_parents;
-      r.parent_first = static_cast<uint32_t>(result.parents.size());
-      r.parent_count = keep_parents ? static_cast<uint32_t>(state.decoded.parents.size()) : 0;
-      if (keep_parents)
-        result.parents.insert(result.parents.end(), state.decoded.parents.begin(),
-                              state.decoded.parents.end());
-      r.identity_first = static_cast<uint32_t>(result.identity_refs.size());
-      r.identity_count = static_cast<uint32_t>(state.decoded.identities.size());
-      for (AuthorIdentity& identity : state.decoded.identities) {
-        auto [it, added] = state.local.try_emplace(std::move(identity),
-                                                   static_cast<uint32_t>(result.identities.size()));
-        if (added) result.identities.push_back(it->first);
-        result.identity_refs.push_back(it->second);
-      }
-    }
-  });
-  locations = {};
+  // Pack order, cut into waves.
+  std::vector<uint32_t> order;
+  for (uint32_t i = 0; i < out.sorted_.size(); ++i)
+    if (locations[i]) order.push_back(i);
+  auto by_place = [&](uint32_t a, uint32_t b) {
+    const PackFiles::Location& x = *locations[a];
+    const PackFiles::Location& y = *locations[b];
+    return x.pack != y.pack ? x.pack < y.pack : x.offset < y.offset;
+  };
+  tbb::parallel_sort(order.begin(), order.end(), by_place);
 
-  // Join the runs: positions become global, identities numbered once for all.
-  for (size_t c = 0; c < chunks; ++c) {
-    ChunkResult& result = results[c];
-    uint32_t parent_base = static_cast<uint32_t>(out.parents_.size());
-    uint32_t ref_base = static_cast<uint32_t>(out.identity_refs_.size());
-    out.parents_.insert(out.parents_.end(), result.parents.begin(), result.parents.end());
-    std::vector<uint32_t> global(result.identities.size());
-    for (size_t k = 0; k < result.identities.size(); ++k)
-      global[k] = out.intern(std::move(result.identities[k]));
-    for (uint32_t ref : result.identity_refs) out.identity_refs_.push_back(global[ref]);
-    size_t end = std::min(out.sorted_.size(), (c + 1) * kChunk);
-    for (size_t i = c * kChunk; i < end; ++i) {
-      Record& r = out.sorted_[i];
-      if (r.state != State::Decoded) continue;
-      r.parent_first += parent_base;
-      r.identity_first += ref_base;
+  tbb::enumerable_thread_specific<TaskState> states;
+  for (size_t wave_begin = 0; wave_begin < order.size();) {
+    const PackFiles::Location& start = *locations[order[wave_begin]];
+    size_t wave_end = wave_begin;
+    while (wave_end < order.size()) {
+      const PackFiles::Location& at = *locations[order[wave_end]];
+      if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes) break;
+      ++wave_end;
     }
-    result = ChunkResult{};
+    size_t chunks = (wave_end - wave_begin + kChunk - 1) / kChunk;
+    std::vector<ChunkResult> results(chunks);
+    tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
+      TaskState& state = states.local();
+      state.local.clear();
+      ChunkResult& result = results[c];
+      size_t end = std::min(wave_end, wave_begin + (c + 1) * kChunk);
+      for (size_t k = wave_begin + c * kChunk; k < end; ++k) {
+        uint32_t index = order[k];
+        Record& r = out.sorted_[index];
+        if (!packs.read_whole_commit(*locations[index], state.inflater, state.raw)) continue;
+        decode_commit(state.raw, mailmap, state.decoded);
+        result.records.push_back(index);
+        r.state = State::Decoded;
+        r.placeable = state.decoded.placeable;
+        r.has_author = state.decoded.has_author;
+        r.time = state.decoded.time;
+        r.parents_kept = keep_parents;
+        r.parent_first = static_cast<uint32_t>(result.parents.size());
+        r.parent_count = keep_parents ? static_cast<uint32_t>(state.decoded.parents.size()) : 0;
+        if (keep_parents)
+          result.parents.insert(result.parents.end(), state.decoded.parents.begin(),
+                                state.decoded.parents.end());
+        r.identity_first = static_cast<uint32_t>(result.identity_refs.size());
+        r.identity_count = static_cast<uint32_t>(state.decoded.identities.size());
+        for (AuthorIdentity& identity : state.decoded.identities) {
+          auto [it, added] = state.local.try_emplace(
+              std::move(identity), static_cast<uint32_t>(result.identities.size()));
+          if (added) result.identities.push_back(it->first);
+          result.identity_refs.push_back(it->second);
+        }
+      }
+    });
+    const PackFiles::Location& last = *locations[order[wave_end - 1]];
+    // The last commit's data may run past its start: keep its page for the next wave.
+    packs.drop(start.pack, start.offset, last.offset);
+
+    // Join the wave's runs: positions become global, identities numbered once for all.
+    for (ChunkResult& result : results) {
+      uint32_t parent_base = static_cast<uint32_t>(out.parents_.size());
+      uint32_t ref_base = static_cast<uint32_t>(out.identity_refs_.size());
+      out.parents_.insert(out.parents_.end(), result.parents.begin(), result.parents.end());
+      std::vector<uint32_t> global(result.identities.size());
+      for (size_t k = 0; k < result.identities.size(); ++k)
+        global[k] = out.intern(std::move(result.identities[k]));
+      for (uint32_t ref : result.identity_refs) out.identity_refs_.push_back(global[ref]);
+      for (uint32_t index : result.records) {
+        out.sorted_[index].parent_first += parent_base;
+        out.sorted_[index].identity_first += ref_base;
+      }
+      result = ChunkResult{};
+    }
+    wave_begin = wave_end;
   }
 
-  // A chain's layers, and the packs, are each sorted on their own; a commit in two packs is
-  // listed once.
-  auto by_id = [](const Record& a, const Record& b) {
-    return std::memcmp(a.id.bytes.data(), b.id.bytes.data(), GIT_OID_RAWSZ) < 0;
-  };
-  if (!std::is_sorted(out.sorted_.begin(), out.sorted_.end(), by_id))
-    tbb::parallel_sort(out.sorted_.begin(), out.sorted_.end(), by_id);
-  out.sorted_.erase(std::unique(out.sorted_.begin(), out.sorted_.end(),
-                                [](const Record& a, const Record& b) { return a.id == b.id; }),
-                    out.sorted_.end());
   out.fanout_.assign(65537, 0);
   for (const Record& r : out.sorted_) ++out.fanout_[first_two(r.id) + 1];
   for (size_t k = 1; k < out.fanout_.size(); ++k) out.fanout_[k] += out.fanout_[k - 1];

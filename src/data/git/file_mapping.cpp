@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace rg::git {
@@ -40,6 +41,16 @@ std::optional<FileMapping> FileMapping::open(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+void FileMapping::drop(size_t from, size_t to) const {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  to = std::min(to, size_);
+  size_t first = (from + page - 1) / page * page;
+  size_t last = to == size_ ? (to + page - 1) / page * page : to / page * page;
+  if (data_ == nullptr || first >= last) return;
+  // Only a hint: a failure leaves the pages mapped, which is merely the old cost.
+  ::madvise(const_cast<unsigned char*>(data_) + first, last - first, MADV_DONTNEED);
 }
 
 }  // namespace rg::git

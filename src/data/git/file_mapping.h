@@ -21,6 +21,10 @@ class FileMapping {
   const unsigned char* data() const { return data_; }
   size_t size() const { return size_; }
 
+  // Gives the whole pages within [from, to) back to the system: they no longer count towards
+  // the process's memory, and a later read maps them again from the file, unchanged.
+  void drop(size_t from, size_t to) const;
+
  private:
   const unsigned char* data_ = nullptr;
   size_t size_ = 0;

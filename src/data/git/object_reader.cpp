@@ -353,15 +353,15 @@ bool PackFiles::read_whole_commit(Location at, Inflater& inflater, std::string& 
   return inflate_into(inflater, p, pos, size, out);
 }
 
-std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_commits() const {
+std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_entries() const {
   std::vector<std::pair<ObjectId, Location>> out;
   for (size_t pi = 0; pi < impl_->packs.size(); ++pi) {
     const Pack& p = impl_->packs[pi];
     if (p.count == 0) continue;
     // Where the commits end: the first tree or blob among a sample of entries spread over the
-    // index (ids are random, so the sample is spread over the pack too). A full scan of every
-    // entry's header would touch every page of the pack.
-    constexpr uint32_t kSamples = 4096;
+    // index (ids are random, so the sample is spread over the pack too). Reading every entry's
+    // header would touch every page of the pack; 256 samples touch at most 256.
+    constexpr uint32_t kSamples = 256;
     uint32_t step = std::max<uint32_t>(1, p.count / kSamples);
     uint64_t limit = UINT64_MAX;
     for (uint32_t k = 0; k < p.count; k += step) {
@@ -372,19 +372,29 @@ std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_commits
       if (!entry_header(p, pos, kind, size)) continue;
       if ((kind == GIT_OBJECT_TREE || kind == GIT_OBJECT_BLOB) && offset < limit) limit = offset;
     }
+    size_t ids_at = static_cast<size_t>(p.ids - p.idx.data());
+    size_t offsets_at = static_cast<size_t>(p.offsets - p.idx.data());
+    constexpr uint32_t kDropEvery = 1 << 15;  // entries: about 640 KiB of ids
     for (uint32_t k = 0; k < p.count; ++k) {
       uint64_t offset = p.offset_at(k);
-      if (offset >= limit) continue;
-      uint64_t pos = offset;
-      int kind = 0;
-      uint64_t size = 0;
-      if (!entry_header(p, pos, kind, size) || kind != GIT_OBJECT_COMMIT) continue;
-      ObjectId id;
-      std::memcpy(id.bytes.data(), p.ids + size_t(k) * 20, 20);
-      out.emplace_back(id, Location{static_cast<uint32_t>(pi), offset});
+      if (offset < limit) {
+        ObjectId id;
+        std::memcpy(id.bytes.data(), p.ids + size_t(k) * 20, 20);
+        out.emplace_back(id, Location{static_cast<uint32_t>(pi), offset});
+      }
+      if ((k + 1) % kDropEvery == 0 || k + 1 == p.count) {
+        uint32_t from = k + 1 - ((k % kDropEvery) + 1);
+        p.idx.drop(ids_at + size_t(from) * 20, ids_at + size_t(k + 1) * 20);
+        p.idx.drop(offsets_at + size_t(from) * 4, offsets_at + size_t(k + 1) * 4);
+      }
     }
   }
   return out;
+}
+
+void PackFiles::drop(uint32_t pack, uint64_t from, uint64_t to) const {
+  if (pack >= impl_->packs.size()) return;
+  impl_->packs[pack].pack.drop(static_cast<size_t>(from), static_cast<size_t>(to));
 }
 
 struct ObjectReader::Packs {

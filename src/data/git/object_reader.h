@@ -52,10 +52,14 @@ class PackFiles {
   };
   std::optional<Location> find(const ObjectId& id) const;
 
-  // The commits stored whole at the front of each pack, where git writes them, with their
-  // locations; a pack written in another order yields fewer, and deltified commits are left
-  // out (read them with ObjectReader).
-  std::vector<std::pair<ObjectId, Location>> leading_commits() const;
+  // The entries at the front of each pack, where git writes the commits, with their
+  // locations, in id order within each pack: every entry before the first tree or blob that a
+  // sample of the pack finds. Other kinds among them (tags, deltas) are for the caller to pass
+  // over. The index pages it reads are given back as it goes.
+  std::vector<std::pair<ObjectId, Location>> leading_entries() const;
+
+  // Gives back the pages of pack `pack` within [from, to) (see FileMapping::drop).
+  void drop(uint32_t pack, uint64_t from, uint64_t to) const;
 
   // Inflates the commit stored whole at `at` into `out`; false for any other entry (a delta,
   // another type) or a damaged one.
