@@ -370,7 +370,7 @@ constexpr size_t kBatch = 256;
 // Consecutive commits share most trees: each task diffs a run of them with one reader.
 constexpr size_t kRun = 8;
 // What each pool thread's reader keeps (the worker's own keeps the default).
-constexpr size_t kPoolReaderCache = size_t{4} << 20;
+constexpr size_t kPoolReaderCache = size_t{1} << 20;
 
 }  // namespace
 
