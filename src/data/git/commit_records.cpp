@@ -126,7 +126,10 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
   std::vector<std::optional<PackFiles::Location>> locations;
   if (graph != nullptr) {
     out.sorted_.resize(graph->size());
-    for (uint32_t pos = 0; pos < graph->size(); ++pos) out.sorted_[pos].id = graph->id(pos);
+    for (uint32_t pos = 0; pos < graph->size(); ++pos) {
+      out.sorted_[pos].id = graph->id(pos);
+      out.sorted_[pos].graph_pos = pos;
+    }
     auto records_by_id = [](const Record& a, const Record& b) { return id_less(a.id, b.id); };
     if (!std::is_sorted(out.sorted_.begin(), out.sorted_.end(), records_by_id))
       tbb::parallel_sort(out.sorted_.begin(), out.sorted_.end(), records_by_id);
@@ -234,6 +237,21 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
   out.fanout_.assign(65537, 0);
   for (const Record& r : out.sorted_) ++out.fanout_[first_two(r.id) + 1];
   for (size_t k = 1; k < out.fanout_.size(); ++k) out.fanout_[k] += out.fanout_[k - 1];
+  if (graph != nullptr) {
+    // A commit listed twice (in two layers of a chain) was kept once: both positions lead to it.
+    out.by_graph_pos_.resize(graph->size());
+    for (uint32_t pos = 0; pos < graph->size(); ++pos) {
+      ObjectId id = graph->id(pos);
+      uint32_t key = first_two(id);
+      auto lo = out.sorted_.begin() + out.fanout_[key];
+      auto hi = out.sorted_.begin() + out.fanout_[key + 1];
+      auto at = std::lower_bound(lo, hi, id, [](const Record& r, const ObjectId& x) {
+        return id_less(r.id, x);
+      });
+      if (at == hi || at->id != id) fault("a graph commit missing from the records");
+      out.by_graph_pos_[pos] = static_cast<uint32_t>(at - out.sorted_.begin());
+    }
+  }
   return out;
 }
 

@@ -34,6 +34,8 @@ void decode_commit(std::string_view raw, const Mailmap& mailmap, DecodedCommit& 
 
 class CommitRecords {
  public:
+  static constexpr uint32_t kNoPosition = UINT32_MAX;
+
   enum class State : uint8_t {
     Unread,   // not decoded yet: read the object
     Decoded,  // `time`, `parents` and `identities` hold the object's
@@ -44,6 +46,7 @@ class CommitRecords {
     bool placeable = false;
     bool has_author = false;
     bool parents_kept = false;  // false: read ahead with a graph, which gives the parents
+    uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
     int64_t time = 0;
     uint32_t parent_first = 0, parent_count = 0;
     uint32_t identity_first = 0, identity_count = 0;
@@ -57,6 +60,13 @@ class CommitRecords {
 
   // The decoded record of `id`, or nullptr when neither the bulk read nor add() decoded it.
   const Record* find(const ObjectId& id) const;
+  // The decoded record of the commit at position `pos` of the graph the bulk read was given,
+  // or nullptr (then see find()).
+  const Record* at_graph_position(uint32_t pos) const {
+    if (pos >= by_graph_pos_.size()) return nullptr;
+    const Record& r = sorted_[by_graph_pos_[pos]];
+    return r.state == State::Decoded ? &r : nullptr;
+  }
   // Records a commit decoded later; find(id) must have been nullptr.
   const Record& add(const ObjectId& id, DecodedCommit decoded);
 
@@ -76,6 +86,7 @@ class CommitRecords {
 
   std::vector<Record> sorted_;        // by id; those the bulk read listed
   std::vector<uint32_t> fanout_;      // 65537 bounds into sorted_ by the ids' first two bytes
+  std::vector<uint32_t> by_graph_pos_;  // graph position -> index in sorted_
   std::vector<std::unique_ptr<Record>> later_;  // added one at a time; must not move
   std::unordered_map<ObjectId, const Record*, ObjectIdHash> later_index_;
   std::vector<ObjectId> parents_;

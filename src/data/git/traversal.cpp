@@ -71,6 +71,7 @@ struct Pending {
   uint64_t order = 0;  // order of reaching, to break ties like a FIFO
   ObjectId id;
   const CommitRecords::Record* record = nullptr;
+  uint64_t positions_first = 0;  // its parents' graph positions in State::parent_positions
 };
 
 // Newest first; among equal times the one reached first.
@@ -124,6 +125,9 @@ struct HistoryWalk::State {
   DecodedCommit decoded;            // scratch for commits read one at a time
   std::vector<uint32_t> positions;  // scratch for the graph's parents
   std::vector<ObjectId> parents;    // scratch
+  // The graph positions of the parents of every reached commit (kNoPosition where unknown),
+  // so that reaching them needs no search.
+  std::vector<uint32_t> parent_positions;
 
   Status read_object(const ObjectId& id) {
     RG_TRY(std::optional<RawObject> object, reader.read(id));
@@ -137,13 +141,16 @@ struct HistoryWalk::State {
   // object's.
   Status parents_of(const ObjectId& id, const CommitRecords::Record& record) {
     parents.clear();
+    positions.clear();
     if (record.parents_kept) {
       std::span<const ObjectId> kept = records.parents(record);
       parents.assign(kept.begin(), kept.end());
       return Ok{};
     }
     if (graph) {
-      std::optional<uint32_t> pos = graph->find(id);
+      std::optional<uint32_t> pos = record.graph_pos != CommitRecords::kNoPosition
+                                        ? std::optional<uint32_t>(record.graph_pos)
+                                        : graph->find(id);
       if (pos && graph->parents(*pos, positions)) {
         for (uint32_t p : positions) parents.push_back(graph->id(p));
         return Ok{};
@@ -151,12 +158,18 @@ struct HistoryWalk::State {
     }
     RG_TRY_STATUS(read_object(id));  // the graph's entry is damaged: the object decides
     parents = decoded.parents;
+    positions.clear();
     return Ok{};
   }
 
-  Status reach(const ObjectId& id) {
+  // `graph_pos`: the commit's position in the graph when the caller knows it, which spares
+  // the search.
+  Status reach(const ObjectId& id, uint32_t graph_pos = CommitRecords::kNoPosition) {
     if (reached_parents.contains(id)) return Ok{};
-    const CommitRecords::Record* record = records.find(id);
+    const CommitRecords::Record* record = graph_pos != CommitRecords::kNoPosition
+                                              ? records.at_graph_position(graph_pos)
+                                              : nullptr;
+    if (record == nullptr) record = records.find(id);
     if (record == nullptr) {
       RG_TRY_STATUS(read_object(id));
       record = &records.add(id, std::move(decoded));
@@ -164,6 +177,7 @@ struct HistoryWalk::State {
     if (!record->placeable) return parse_failed();
     if (shallow.count(id) != 0) {
       parents.clear();
+      positions.clear();
     } else {
       RG_TRY_STATUS(parents_of(id, *record));
     }
@@ -173,6 +187,11 @@ struct HistoryWalk::State {
     p.order = reached++;
     p.id = id;
     p.record = record;
+    p.positions_first = parent_positions.size();
+    if (positions.size() == parents.size())
+      parent_positions.insert(parent_positions.end(), positions.begin(), positions.end());
+    else
+      parent_positions.insert(parent_positions.end(), parents.size(), CommitRecords::kNoPosition);
     heap.push_back(p);
     std::push_heap(heap.begin(), heap.end(), later_in_walk);
     return Ok{};
@@ -224,7 +243,9 @@ Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   std::optional<std::span<const ObjectId>> parents = s.reached_parents.parents_of(s.current.id);
   if (!parents) fault("a yielded commit was never reached");
   s.current_parents.assign(parents->begin(), parents->end());
-  for (const ObjectId& parent : s.current_parents) RG_TRY_STATUS(s.reach(parent));
+  for (size_t k = 0; k < s.current_parents.size(); ++k)
+    RG_TRY_STATUS(
+        s.reach(s.current_parents[k], s.parent_positions[s.current.positions_first + k]));
   const CommitRecords::Record& record = *s.current.record;
   return std::optional<Step>(Step{s.current.id, s.current_parents, s.current.time,
                                   record.has_author, s.records.identities(record)});
