@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "data/git/commit_graph.h"
@@ -99,19 +100,21 @@ uint32_t CommitRecords::intern(AuthorIdentity identity) {
   return it->second;
 }
 
-void CommitRecords::fill(Record& r, DecodedCommit& decoded, bool keep_parents) {
+void CommitRecords::fill(Record& r, DecodedCommit& decoded, bool keep_parents,
+                         std::vector<ObjectId>& parents, std::vector<uint32_t>& identity_refs,
+                         const std::function<uint32_t(AuthorIdentity)>& number) {
   r.state = State::Decoded;
   r.placeable = decoded.placeable;
   r.has_author = decoded.has_author;
   r.time = decoded.time;
   r.parents_kept = keep_parents;
-  r.parent_first = static_cast<uint32_t>(parents_.size());
+  r.parent_first = static_cast<uint32_t>(parents.size());
   r.parent_count = keep_parents ? static_cast<uint32_t>(decoded.parents.size()) : 0;
-  if (keep_parents) parents_.insert(parents_.end(), decoded.parents.begin(), decoded.parents.end());
-  r.identity_first = static_cast<uint32_t>(identity_refs_.size());
+  if (keep_parents) parents.insert(parents.end(), decoded.parents.begin(), decoded.parents.end());
+  r.identity_first = static_cast<uint32_t>(identity_refs.size());
   r.identity_count = static_cast<uint32_t>(decoded.identities.size());
   for (AuthorIdentity& identity : decoded.identities)
-    identity_refs_.push_back(intern(std::move(identity)));
+    identity_refs.push_back(number(std::move(identity)));
 }
 
 CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGraph* graph,
@@ -192,24 +195,13 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
         if (!packs.read_whole_commit(*locations[index], state.inflater, state.raw)) continue;
         decode_commit(state.raw, mailmap, state.decoded);
         result.records.push_back(index);
-        r.state = State::Decoded;
-        r.placeable = state.decoded.placeable;
-        r.has_author = state.decoded.has_author;
-        r.time = state.decoded.time;
-        r.parents_kept = keep_parents;
-        r.parent_first = static_cast<uint32_t>(result.parents.size());
-        r.parent_count = keep_parents ? static_cast<uint32_t>(state.decoded.parents.size()) : 0;
-        if (keep_parents)
-          result.parents.insert(result.parents.end(), state.decoded.parents.begin(),
-                                state.decoded.parents.end());
-        r.identity_first = static_cast<uint32_t>(result.identity_refs.size());
-        r.identity_count = static_cast<uint32_t>(state.decoded.identities.size());
-        for (AuthorIdentity& identity : state.decoded.identities) {
-          auto [it, added] = state.local.try_emplace(
-              std::move(identity), static_cast<uint32_t>(result.identities.size()));
-          if (added) result.identities.push_back(it->first);
-          result.identity_refs.push_back(it->second);
-        }
+        fill(r, state.decoded, keep_parents, result.parents, result.identity_refs,
+             [&](AuthorIdentity identity) {
+               auto [it, added] = state.local.try_emplace(
+                   std::move(identity), static_cast<uint32_t>(result.identities.size()));
+               if (added) result.identities.push_back(it->first);
+               return it->second;
+             });
       }
     });
     const PackFiles::Location& last = *locations[order[wave_end - 1]];
@@ -272,7 +264,8 @@ const CommitRecords::Record* CommitRecords::find(const ObjectId& id) const {
 const CommitRecords::Record& CommitRecords::add(const ObjectId& id, DecodedCommit decoded) {
   auto record = std::make_unique<Record>();
   record->id = id;
-  fill(*record, decoded, true);
+  fill(*record, decoded, true, parents_, identity_refs_,
+       [this](AuthorIdentity identity) { return intern(std::move(identity)); });
   const Record& added = *record;
   if (!later_index_.emplace(id, &added).second) fault("commit recorded twice");
   later_.push_back(std::move(record));

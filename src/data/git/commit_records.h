@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,7 +83,10 @@ class CommitRecords {
 
  private:
   uint32_t intern(AuthorIdentity identity);
-  void fill(Record& r, DecodedCommit& decoded, bool keep_parents);
+  // Fills `r` from `decoded`, appending to the given arenas; `number` numbers an identity.
+  static void fill(Record& r, DecodedCommit& decoded, bool keep_parents,
+                   std::vector<ObjectId>& parents, std::vector<uint32_t>& identity_refs,
+                   const std::function<uint32_t(AuthorIdentity)>& number);
 
   std::vector<Record> sorted_;        // by id; those the bulk read listed
   std::vector<uint32_t> fanout_;      // 65537 bounds into sorted_ by the ids' first two bytes
