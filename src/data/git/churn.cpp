@@ -369,8 +369,11 @@ Diffed diff_commit(const ObjectId& id, ObjectReader& reader) {
 constexpr size_t kBatch = 256;
 // Consecutive commits share most trees: each task diffs a run of them with one reader.
 constexpr size_t kRun = 8;
-// What each pool thread's reader keeps (the worker's own keeps the default).
+// What each pool thread's reader keeps, and the worker's own. With 15 pool threads 4 MiB each
+// held 60 MiB; measured on an 81,600-commit history, 8 MiB serve the worker's one-at-a-time
+// diffs about as well as the default 32 MiB did.
 constexpr size_t kPoolReaderCache = size_t{1} << 20;
+constexpr size_t kWorkerReaderCache = size_t{8} << 20;
 
 }  // namespace
 
@@ -386,14 +389,18 @@ Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId
 Result<ChurnResult> ChurnWorker::run() && {
   ChurnResult result;
   if (!packs) packs = PackFiles::open(repo.get());
-  ObjectReader reader(repo.get(), true, packs);
+  ObjectReader reader(repo.get(), true, packs, kWorkerReaderCache);
   tbb::enumerable_thread_specific<std::unique_ptr<ObjectReader>> pool_readers(
       [&] { return ObjectReader::packs_only(packs, kPoolReaderCache); });
   std::vector<ObjectId> batch;
   std::vector<Diffed> diffed;
   for (;;) {
     batch.clear();
-    size_t wanted = kBatch;
+    // Without a pool size the worker only keeps pace with the walk and stops when it ends:
+    // one commit at a time, as many as the walk leaves time for, so that the pool's threads
+    // (and their readers' memory) go to the walk. With one, the user waits for a fixed number
+    // of commits, and the pool shortens that wait.
+    size_t wanted = churn_pool_size ? kBatch : 1;
     if (churn_pool_size && progress->walk_done.load(std::memory_order_acquire)) {
       // The end is in sight: take no more than the stop rule can still need.
       uint64_t target =

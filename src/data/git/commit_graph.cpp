@@ -169,6 +169,13 @@ std::optional<uint32_t> CommitGraph::find(const ObjectId& id) const {
   return std::nullopt;
 }
 
+void CommitGraph::drop_id_pages() const {
+  for (const Layer& layer : layers_) {
+    size_t at = static_cast<size_t>(layer.ids - layer.file.data());
+    layer.file.drop(at, at + size_t{layer.count} * kHash);
+  }
+}
+
 bool CommitGraph::parents(uint32_t pos, std::vector<uint32_t>& out) const {
   out.clear();
   const Layer& layer = layer_of(pos);

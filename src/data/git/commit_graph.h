@@ -27,6 +27,10 @@ class CommitGraph {
   ObjectId id(uint32_t pos) const;
   std::optional<uint32_t> find(const ObjectId& id) const;
 
+  // Gives the pages of the id tables back to the system (see FileMapping::drop); the ids are
+  // read from the file again when next needed.
+  void drop_id_pages() const;
+
   // The positions of the parents of the commit at `pos`, in stored order. False, with `out`
   // unspecified, when the graph's data for it is damaged (a position out of range, an edge list
   // running off its chunk): the commit must then be read from its object.

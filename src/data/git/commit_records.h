@@ -68,6 +68,10 @@ class CommitRecords {
     const Record& r = sorted_[by_graph_pos_[pos]];
     return r.state == State::Decoded ? &r : nullptr;
   }
+  // The id of the commit at position `pos` of that graph (pos must be below its size).
+  const ObjectId& id_at_graph_position(uint32_t pos) const {
+    return sorted_[by_graph_pos_[pos]].id;
+  }
   // Records a commit decoded later; find(id) must have been nullptr.
   const Record& add(const ObjectId& id, DecodedCommit decoded);
 

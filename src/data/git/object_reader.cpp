@@ -13,7 +13,6 @@
 namespace rg::git {
 namespace {
 
-constexpr size_t kCacheBudget = size_t{32} << 20;  // bytes of resolved objects kept
 // Objects by id, in two generations: a commit's parent trees are the next commit's own trees,
 // so a small set of recent reads catches nearly every repeat without an index search, and stays
 // in the processor caches (the offset cache alone cost 15% of the churn in lookups).
@@ -513,9 +512,9 @@ struct ObjectReader::Packs {
 };
 
 ObjectReader::ObjectReader(git_repository* repo, bool cache_objects,
-                           std::shared_ptr<const PackFiles> packs)
+                           std::shared_ptr<const PackFiles> packs, size_t cache_bytes)
     : packs_(std::make_unique<Packs>(packs ? std::move(packs) : PackFiles::open(repo),
-                                     kCacheBudget)) {
+                                     cache_bytes)) {
   packs_->cache_objects = cache_objects;
   git_odb* odb = nullptr;
   if (git_repository_odb(&odb, repo) == 0) odb_.reset(odb);

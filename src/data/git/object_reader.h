@@ -77,8 +77,11 @@ class ObjectReader {
   // Reads the repository's packs (its own mapping of them, or `packs` when given) directly.
   // Packs that cannot be mapped, loose objects and alternates are read through the library.
   // With `cache_objects` off only delta bases are kept (for a single pass over each object).
+  // `cache_bytes` bounds what it keeps of the objects it read.
   explicit ObjectReader(git_repository* repo, bool cache_objects = true,
-                        std::shared_ptr<const PackFiles> packs = nullptr);
+                        std::shared_ptr<const PackFiles> packs = nullptr,
+                        size_t cache_bytes = kDefaultCacheBytes);
+  static constexpr size_t kDefaultCacheBytes = size_t{32} << 20;
 
   // A reader for one thread among several: it reads the shared packs alone and never the
   // library (whose handles are not shared between threads). An object the packs do not hold

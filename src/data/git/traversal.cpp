@@ -152,7 +152,8 @@ struct HistoryWalk::State {
                                         ? std::optional<uint32_t>(record.graph_pos)
                                         : graph->find(id);
       if (pos && graph->parents(*pos, positions)) {
-        for (uint32_t p : positions) parents.push_back(graph->id(p));
+        // The records hold every graph id: the graph's own id table is not read again.
+        for (uint32_t p : positions) parents.push_back(records.id_at_graph_position(p));
         return Ok{};
       }
     }
@@ -220,6 +221,8 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
                                      "objects");
   state->records = CommitRecords::read_ahead(*state->packs, state->graph ? &*state->graph : nullptr,
                                              mailmap);
+  // The records now hold the graph's ids; only a commit they miss searches the table again.
+  if (state->graph) state->graph->drop_id_pages();
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
 }
