@@ -92,9 +92,9 @@ struct ChurnWorker {
   // Receives, diffs and counts until the stop rule holds or the channel is closed and empty.
   // With a pool size, the ids waiting in the channel are diffed together on the worker pool,
   // and their results counted in channel order with the stop rule checked after each, so the
-  // result is that of diffing one commit after the other. Failure: the first read or diff error in that order
-  // ("An object with id {} could not be found", "A tree could not be decoded during
-  // traversal", "object parsing failed", ...).
+  // result is that of diffing one commit after the other. Failure: the first read or diff
+  // error in that order ("An object with id {} could not be found", "A tree could not be
+  // decoded during traversal", "object parsing failed", ...).
   Result<ChurnResult> run() &&;
 };
 

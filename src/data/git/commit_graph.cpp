@@ -18,7 +18,9 @@ constexpr uint32_t kEdgeFlag = 0x80000000;
 // Positions at and above kNoParent are flags, so no graph may hold that many commits.
 constexpr uint32_t kMaxCommits = kNoParent;
 
-uint32_t chunk_id(const char (&name)[5]) { return be32(reinterpret_cast<const unsigned char*>(name)); }
+uint32_t chunk_id(const char (&name)[5]) {
+  return be32(reinterpret_cast<const unsigned char*>(name));
+}
 
 struct Chunk {
   const unsigned char* data = nullptr;

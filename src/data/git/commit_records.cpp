@@ -87,6 +87,14 @@ struct TaskState {
 
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
 
+// A pack location in 8 bytes (pack number over a 48-bit offset): the read-ahead keeps one per
+// commit, and a million of them as optional<Location> took 24 MiB.
+constexpr uint64_t kNowhere = UINT64_MAX;
+uint64_t place_of(const PackFiles::Location& at) { return uint64_t{at.pack} << 48 | at.offset; }
+PackFiles::Location location_of(uint64_t place) {
+  return PackFiles::Location{static_cast<uint32_t>(place >> 48), place & ((uint64_t{1} << 48) - 1)};
+}
+
 bool id_less(const ObjectId& a, const ObjectId& b) {
   return std::memcmp(a.bytes.data(), b.bytes.data(), GIT_OID_RAWSZ) < 0;
 }
@@ -126,7 +134,7 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
     tbb::parallel_sort(leading.begin(), leading.end(), by_id);
 
   // The records to fill, by id, with where each commit lies in the packs (if it does).
-  std::vector<std::optional<PackFiles::Location>> locations;
+  std::vector<uint64_t> locations;  // kNowhere: not stored whole at the front of a pack
   if (graph != nullptr) {
     out.sorted_.resize(graph->size());
     for (uint32_t pos = 0; pos < graph->size(); ++pos) {
@@ -136,18 +144,19 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
     auto records_by_id = [](const Record& a, const Record& b) { return id_less(a.id, b.id); };
     if (!std::is_sorted(out.sorted_.begin(), out.sorted_.end(), records_by_id))
       tbb::parallel_sort(out.sorted_.begin(), out.sorted_.end(), records_by_id);
-    locations.resize(out.sorted_.size());
+    locations.assign(out.sorted_.size(), kNowhere);
     size_t k = 0;
     for (size_t i = 0; i < out.sorted_.size(); ++i) {
       while (k < leading.size() && id_less(leading[k].first, out.sorted_[i].id)) ++k;
-      if (k < leading.size() && leading[k].first == out.sorted_[i].id) locations[i] = leading[k].second;
+      if (k < leading.size() && leading[k].first == out.sorted_[i].id)
+        locations[i] = place_of(leading[k].second);
     }
   } else {
     out.sorted_.resize(leading.size());
     locations.resize(leading.size());
     for (size_t i = 0; i < leading.size(); ++i) {
       out.sorted_[i].id = leading[i].first;
-      locations[i] = leading[i].second;
+      locations[i] = place_of(leading[i].second);
     }
   }
   leading = {};
@@ -165,20 +174,16 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
   // Pack order, cut into waves.
   std::vector<uint32_t> order;
   for (uint32_t i = 0; i < out.sorted_.size(); ++i)
-    if (locations[i]) order.push_back(i);
-  auto by_place = [&](uint32_t a, uint32_t b) {
-    const PackFiles::Location& x = *locations[a];
-    const PackFiles::Location& y = *locations[b];
-    return x.pack != y.pack ? x.pack < y.pack : x.offset < y.offset;
-  };
+    if (locations[i] != kNowhere) order.push_back(i);
+  auto by_place = [&](uint32_t a, uint32_t b) { return locations[a] < locations[b]; };
   tbb::parallel_sort(order.begin(), order.end(), by_place);
 
   tbb::enumerable_thread_specific<TaskState> states;
   for (size_t wave_begin = 0; wave_begin < order.size();) {
-    const PackFiles::Location& start = *locations[order[wave_begin]];
+    const PackFiles::Location start = location_of(locations[order[wave_begin]]);
     size_t wave_end = wave_begin;
     while (wave_end < order.size()) {
-      const PackFiles::Location& at = *locations[order[wave_end]];
+      const PackFiles::Location at = location_of(locations[order[wave_end]]);
       if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes) break;
       ++wave_end;
     }
@@ -192,7 +197,8 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
       for (size_t k = wave_begin + c * kChunk; k < end; ++k) {
         uint32_t index = order[k];
         Record& r = out.sorted_[index];
-        if (!packs.read_whole_commit(*locations[index], state.inflater, state.raw)) continue;
+        if (!packs.read_whole_commit(location_of(locations[index]), state.inflater, state.raw))
+          continue;
         decode_commit(state.raw, mailmap, state.decoded);
         result.records.push_back(index);
         fill(r, state.decoded, keep_parents, result.parents, result.identity_refs,
@@ -204,7 +210,7 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
              });
       }
     });
-    const PackFiles::Location& last = *locations[order[wave_end - 1]];
+    const PackFiles::Location last = location_of(locations[order[wave_end - 1]]);
     // The last commit's data may run past its start: keep its page for the next wave.
     packs.drop(start.pack, start.offset, last.offset);
 

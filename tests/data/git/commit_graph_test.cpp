@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 // (commits first): merges, an octopus merge, co-authors and a mailmap that folds letter case.
 void make_history(const test::TestRepo& repo, int commits) {
   std::ostringstream in;
-  auto data = [&](const std::string& text) { in << "data " << text.size() << "\n" << text << "\n"; };
+  auto data = [&](const std::string& text) {
+    in << "data " << text.size() << "\n" << text << "\n";
+  };
   auto header = [&](const std::string& ref, int mark, int who, int64_t when,
                     const std::string& message) {
     std::string email = "dev" + std::to_string(who) + "@example.com";
