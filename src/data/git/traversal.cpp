@@ -30,9 +30,15 @@ const ParentMap::Slot* ParentMap::find(const ObjectId& commit) const {
   }
 }
 
-void ParentMap::grow() {
+void ParentMap::reserve(size_t commits) {
+  size_t slots = slots_.empty() ? 1024 : slots_.size();
+  while (2 * commits > slots) slots *= 2;
+  if (slots != slots_.size()) grow(slots);
+}
+
+void ParentMap::grow(size_t slots) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  slots_.assign(slots, Slot{});
   size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (!slot.used) continue;
@@ -43,7 +49,7 @@ void ParentMap::grow() {
 }
 
 bool ParentMap::add(const ObjectId& commit, std::span<const ObjectId> parents) {
-  if (2 * (size_ + 1) > slots_.size()) grow();
+  if (2 * (size_ + 1) > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
   size_t mask = slots_.size() - 1;
   size_t i = ObjectIdHash()(commit) & mask;
   for (; slots_[i].used; i = (i + 1) & mask)
@@ -223,6 +229,8 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
                                              mailmap);
   // The records now hold the graph's ids; only a commit they miss searches the table again.
   if (state->graph) state->graph->drop_id_pages();
+  // Nearly every commit read ahead is reached (the rest are on other branches).
+  state->reached_parents.reserve(state->records.size() + 1);
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
 }

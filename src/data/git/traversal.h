@@ -47,6 +47,9 @@ class ParentMap {
   std::optional<std::span<const ObjectId>> parents_of(const ObjectId& commit) const;
   bool contains(const ObjectId& commit) const { return find(commit) != nullptr; }
   size_t size() const { return size_; }
+  // Makes room for `commits` in all without growing again: a growth holds the old and the new
+  // table at once (96 MiB for a million commits).
+  void reserve(size_t commits);
 
  private:
   // Open addressing with linear probing: no allocation per commit, and the probes stay in a
@@ -58,7 +61,7 @@ class ParentMap {
     bool used = false;
   };
   const Slot* find(const ObjectId& commit) const;
-  void grow();
+  void grow(size_t slots);
 
   std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
   size_t size_ = 0;
