@@ -366,13 +366,14 @@ Diffed diff_commit(const ObjectId& id, ObjectReader& reader) {
 
 // Ids taken from the channel at once: enough to keep the pool busy, few enough that a stop
 // soon after the walk's end wastes little.
-constexpr size_t kBatch = 256;
-// Consecutive commits share most trees: each task diffs a run of them with one reader.
-constexpr size_t kRun = 8;
-// What each pool thread's reader keeps, and the worker's own. With 15 pool threads 4 MiB each
-// held 60 MiB; measured on an 81,600-commit history, 8 MiB serve the worker's one-at-a-time
-// diffs about as well as the default 32 MiB did.
-constexpr size_t kPoolReaderCache = size_t{1} << 20;
+constexpr size_t kBatch = 1024;
+// Consecutive commits share most trees and delta bases: each task diffs a run of them with one
+// reader. Measured on an 81,600-commit history (full churn, 15 threads): runs of 8 with 1 MiB
+// per reader took 15.5 s of processor time, runs of 64 with 2 MiB 12.6 s (peak 184 MiB; 4 MiB
+// saved little more and took 261 MiB). The worker's own reader diffs one commit at a time
+// without a pool size, where 8 MiB serve about as well as the former 32.
+constexpr size_t kRun = 64;
+constexpr size_t kPoolReaderCache = size_t{2} << 20;
 constexpr size_t kWorkerReaderCache = size_t{8} << 20;
 
 }  // namespace
