@@ -371,8 +371,8 @@ std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_entries
       if (!entry_header(p, pos, kind, size)) continue;
       if ((kind == GIT_OBJECT_TREE || kind == GIT_OBJECT_BLOB) && offset < limit) limit = offset;
     }
-    // Each sample read mapped the pages around it too (the kernel's fault-around, 64 KiB by
-    // default): measured 16 MiB of the pack for 256 samples.
+    // Each sample read left much more than its own page resident (the kernel maps the pages
+    // around a read along with it): measured 16 MiB of the pack for 256 samples.
     p.pack.drop(0, p.pack.size());
     size_t ids_at = static_cast<size_t>(p.ids - p.idx.data());
     size_t offsets_at = static_cast<size_t>(p.offsets - p.idx.data());
