@@ -27,11 +27,12 @@ int main(int argc, char** argv) {
   }
   rg::Result<rg::git::CommitSummary> summary = rg::Error("");
   if (mode == "walk-only") {  // the walk without a churn worker, to see what each part costs
-    rg::Result<rg::git::HistoryWalk> walk = rg::git::HistoryWalk::start(opened->repo.get());
+    rg::git::Mailmap mailmap = rg::git::Mailmap::load(opened->repo.get());
+    rg::Result<rg::git::HistoryWalk> walk =
+        rg::git::HistoryWalk::start(opened->repo.get(), mailmap);
     if (!walk.ok()) return 1;
     auto [sender, receiver] = rg::git::make_commit_channel();
-    summary = rg::git::walk_commits(std::move(*walk), rg::git::Mailmap::load(opened->repo.get()),
-                                    {}, sender);
+    summary = rg::git::walk_commits(std::move(*walk), {}, sender);
   } else {
     summary = rg::git::collect_history(opened->repo.get(), options);
   }

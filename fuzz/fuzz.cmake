@@ -60,6 +60,7 @@ repoglim_add_fuzzer(remote_url LIBS repoglim_repostate)
 repoglim_add_fuzzer(refspec LIBS repoglim_repostate)
 repoglim_add_fuzzer(pack_reader LIBS repoglim_history)
 repoglim_add_fuzzer(index_file LIBS repoglim_repostate)
+repoglim_add_fuzzer(commit_graph LIBS repoglim_history)
 repoglim_add_fuzzer(config LIBS repoglim_config)
 # clang (14 and 16 alike) with libstdc++ 12 rejects cotal::LineCounts as written: its member
 # vector<pair<SourceLanguage, LineCounts>> makes pair's conditionally explicit default

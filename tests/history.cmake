@@ -6,7 +6,8 @@ repoglim_add_tests(history_tests
     data/git/mailmap_test.cpp
     data/git/trailers_test.cpp
     data/git/traversal_test.cpp
+    data/git/commit_graph_test.cpp
     data/git/churn_test.cpp
     data/git/object_reader_test.cpp
     data/fields/history_fields_test.cpp
-  LIBS repoglim_history)
+  LIBS repoglim_history PkgConfig::TBB)

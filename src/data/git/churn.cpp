@@ -1,5 +1,8 @@
 #include "data/git/churn.h"
 
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -72,6 +75,19 @@ std::optional<ObjectId> CommitReceiver::receive() {
   return id;
 }
 
+bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
+  if (!ch_ || max == 0) return false;
+  std::unique_lock lock(ch_->mutex);
+  ch_->receiver_waiting = true;
+  ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->receiver_waiting = false;
+  if (ch_->queue.empty()) return false;
+  size_t n = std::min(max, ch_->queue.size());
+  out.insert(out.end(), ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
+  ch_->queue.erase(ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
+  return true;
+}
+
 CommitReceiver& CommitReceiver::operator=(CommitReceiver&& other) noexcept {
   if (this != &other) {
     CommitReceiver dropped(std::move(*this));
@@ -101,6 +117,13 @@ constexpr uint32_t kTree = 0040000;
 
 bool is_regular(uint32_t mode) { return (mode & kTypeMask) == kRegularFile; }
 bool is_tree(uint32_t mode) { return (mode & kTypeMask) == kTree; }
+
+// The mode as git compares it: old trees hold regular files as 100664 and the like, which git
+// reads as 100755 when the owner may execute, else 100644; other kinds keep only their type.
+uint32_t canonical_mode(uint32_t mode) {
+  if (is_regular(mode)) return kRegularFile | ((mode & 0100) != 0 ? 0755 : 0644);
+  return mode & kTypeMask;
+}
 
 const ObjectId kEmptyTree = *parse_hex_id("4b825dc642cb6eb9a060e54bf8d69288fbee4904");
 
@@ -265,7 +288,8 @@ Status changed_files(ObjectReader& reader, TreeCursor old_root, TreeCursor new_r
     bool advanced = same_name ? f.old_tree.advance() && f.new_tree.advance_like(f.old_tree)
                               : f.new_tree.advance();
     if (!advanced) return undecodable_tree();
-    if (same_name && n.mode == o.mode && std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
+    if (same_name && canonical_mode(n.mode) == canonical_mode(o.mode) &&
+        std::memcmp(n.id, o.id, GIT_OID_RAWSZ) == 0)
       continue;  // unchanged, subtree or not
 
     path.resize(f.prefix_len);
@@ -286,11 +310,10 @@ Status changed_files(ObjectReader& reader, TreeCursor old_root, TreeCursor new_r
   return Ok{};
 }
 
-}  // namespace
-
-Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
-                                       std::string_view raw, ObjectReader& reader) {
-  (void)id;
+// The regular files commit `raw` added or modified against its first parent, appended to
+// `changed`; false when its tree or its first parent's tree is absent.
+Result<bool> changed_files_of(std::string_view raw, ObjectReader& reader,
+                              std::vector<std::string>& changed) {
   Parents parents = parents_of(raw);
   ObjectId old_tree_id = kEmptyTree;
   if (parents.first) {
@@ -312,28 +335,111 @@ Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId
   RG_TRY(TreeRead new_read, read_tree(reader, *new_tree_id, new_tree));
   if (new_read != TreeRead::Found) return false;
 
-  std::vector<std::string> changed;
   RG_TRY_STATUS(changed_files(reader, std::move(old_tree), std::move(new_tree), changed));
-  for (std::string& path : changed) ++file_changes[std::move(path)];
   return true;
+}
+
+// One commit diffed on the pool: its outcome, kept until it is counted in channel order.
+struct Diffed {
+  enum class Kind { Processed, Unprocessed, Failed, Retry } kind = Kind::Retry;
+  std::vector<std::string> paths;
+  std::optional<Error> error;
+};
+
+// Reads and diffs commit `id` as the worker does; the outcome instead of the counts.
+Diffed diff_commit(const ObjectId& id, ObjectReader& reader) {
+  Diffed out;
+  auto fail = [&](Error error) {
+    out.kind = Diffed::Kind::Failed;
+    out.error = std::move(error);
+    return std::move(out);
+  };
+  Result<std::optional<RawObject>> commit = reader.read(id);
+  if (!commit.ok()) return fail(commit.error());
+  if (!*commit) return fail(object_not_found(id));
+  Result<bool> processed = changed_files_of((*commit)->data, reader, out.paths);
+  if (!processed.ok()) return fail(processed.error());
+  out.kind = *processed ? Diffed::Kind::Processed : Diffed::Kind::Unprocessed;
+  return out;
+}
+
+// Ids taken from the channel at once: enough to keep the pool busy, few enough that a stop
+// soon after the walk's end wastes little.
+constexpr size_t kBatch = 1024;
+// Consecutive commits share most trees and delta bases: each task diffs a run of them with one
+// reader. Measured on an 81,600-commit history (full churn, 15 threads): runs of 8 with 1 MiB
+// per reader took 15.5 s of processor time, runs of 64 with 2 MiB 12.6 s (peak 184 MiB; 4 MiB
+// saved little more and took 261 MiB). The worker's own reader diffs one commit at a time
+// without a pool size, where 8 MiB serve about as well as the former 32.
+constexpr size_t kRun = 64;
+constexpr size_t kPoolReaderCache = size_t{2} << 20;
+constexpr size_t kWorkerReaderCache = size_t{8} << 20;
+
+}  // namespace
+
+Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
+                                       std::string_view raw, ObjectReader& reader) {
+  (void)id;
+  std::vector<std::string> changed;
+  RG_TRY(bool processed, changed_files_of(raw, reader, changed));
+  for (std::string& path : changed) ++file_changes[std::move(path)];
+  return processed;
 }
 
 Result<ChurnResult> ChurnWorker::run() && {
   ChurnResult result;
-  ObjectReader reader(repo.get());
-  while (std::optional<ObjectId> id = receiver.receive()) {
-    RG_TRY(std::optional<RawObject> commit, reader.read(*id));
-    if (!commit) return object_not_found(*id);
-    RG_TRY(bool processed,
-           count_commit_file_changes(result.file_changes, *id, commit->data, reader));
-    if (processed) ++result.commits_processed;
+  if (!packs) packs = PackFiles::open(repo.get());
+  ObjectReader reader(repo.get(), true, packs, kWorkerReaderCache);
+  tbb::enumerable_thread_specific<std::unique_ptr<ObjectReader>> pool_readers(
+      [&] { return ObjectReader::packs_only(packs, kPoolReaderCache); });
+  std::vector<ObjectId> batch;
+  std::vector<Diffed> diffed;
+  for (;;) {
+    batch.clear();
+    // Without a pool size the worker only keeps pace with the walk and stops when it ends:
+    // one commit at a time, as many as the walk leaves time for, so that the pool's threads
+    // (and their readers' memory) go to the walk. With one, the user waits for a fixed number
+    // of commits, and the pool shortens that wait.
+    size_t wanted = churn_pool_size ? kBatch : 1;
+    if (churn_pool_size && progress->walk_done.load(std::memory_order_acquire)) {
+      // The end is in sight: take no more than the stop rule can still need.
+      uint64_t target =
+          std::min(*churn_pool_size, progress->total_commits.load(std::memory_order_acquire));
+      if (target > result.commits_processed)
+        wanted = static_cast<size_t>(std::min<uint64_t>(kBatch, target - result.commits_processed));
+      else
+        wanted = 1;
+    }
+    if (!receiver.receive_some(batch, wanted)) return result;
+    diffed.assign(batch.size(), Diffed{});
+    if (batch.size() > 1) {
+      size_t runs = (batch.size() + kRun - 1) / kRun;
+      tbb::parallel_for(size_t{0}, runs, [&](size_t r) {
+        ObjectReader& local = *pool_readers.local();
+        for (size_t i = r * kRun; i < std::min(batch.size(), (r + 1) * kRun); ++i) {
+          local.clear_missed();
+          diffed[i] = diff_commit(batch[i], local);
+          // What the packs alone could not answer is left to the worker's full reader.
+          if (local.missed()) diffed[i] = Diffed{};
+        }
+      });
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+      Diffed& d = diffed[i];
+      if (d.kind == Diffed::Kind::Retry) d = diff_commit(batch[i], reader);
+      if (d.kind == Diffed::Kind::Failed) return std::move(*d.error);
+      if (d.kind == Diffed::Kind::Processed) {
+        for (std::string& path : d.paths) ++result.file_changes[std::move(path)];
+        ++result.commits_processed;
+      }
+      d = Diffed{};
 
-    if (!progress->walk_done.load(std::memory_order_acquire)) continue;
-    uint64_t total = progress->total_commits.load(std::memory_order_acquire);
-    if (!churn_pool_size || result.commits_processed >= std::min(*churn_pool_size, total))
-      return result;
+      if (!progress->walk_done.load(std::memory_order_acquire)) continue;
+      uint64_t total = progress->total_commits.load(std::memory_order_acquire);
+      if (!churn_pool_size || result.commits_processed >= std::min(*churn_pool_size, total))
+        return result;
+    }
   }
-  return result;
 }
 
 Result<ChurnThread> ChurnThread::start(ChurnWorker worker) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "data/git/git_lib.h"
 #include "util/result.h"
@@ -17,6 +18,7 @@
 namespace rg::git {
 
 class ObjectReader;
+class PackFiles;
 
 // Path from the top of the repository (tree entry names joined by "/", raw bytes) to the number
 // of diffed commits that added or modified that regular file (always at least 1).
@@ -55,6 +57,9 @@ class CommitSender {
 class CommitReceiver {
  public:
   std::optional<ObjectId> receive();
+  // Waits as receive() does for one id, then takes every id queued behind it, up to `max` in
+  // all, appending them to `out` in order; false when the channel is closed and empty.
+  bool receive_some(std::vector<ObjectId>& out, size_t max);
   CommitReceiver(CommitReceiver&&) noexcept = default;
   CommitReceiver& operator=(CommitReceiver&&) noexcept;
   ~CommitReceiver();  // later sends fail
@@ -82,10 +87,14 @@ struct ChurnWorker {
   CommitReceiver receiver;
   std::optional<uint64_t> churn_pool_size;
   std::shared_ptr<const WalkProgress> progress;
+  std::shared_ptr<const PackFiles> packs;  // the walk's mapped packs, or null: map them anew
 
   // Receives, diffs and counts until the stop rule holds or the channel is closed and empty.
-  // Failure: the first read or diff error ("An object with id {} could not be found",
-  // "A tree could not be decoded during traversal", "object parsing failed", ...).
+  // With a pool size, the ids waiting in the channel are diffed together on the worker pool,
+  // and their results counted in channel order with the stop rule checked after each, so the
+  // result is that of diffing one commit after the other. Failure: the first read or diff
+  // error in that order ("An object with id {} could not be found", "A tree could not be
+  // decoded during traversal", "object parsing failed", ...).
   Result<ChurnResult> run() &&;
 };
 

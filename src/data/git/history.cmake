@@ -7,7 +7,10 @@ add_library(repoglim_history STATIC
   data/git/mailmap.cpp
   data/git/trailers.cpp
   data/git/traversal.cpp
+  data/git/file_mapping.cpp
   data/git/object_reader.cpp
+  data/git/commit_graph.cpp
+  data/git/commit_records.cpp
   data/git/churn.cpp
   data/git/history.cpp
   data/fields/history_fields.cpp
@@ -15,7 +18,7 @@ add_library(repoglim_history STATIC
 repoglim_defaults(repoglim_history)
 target_link_libraries(repoglim_history
   PUBLIC repoglim_util repoglim_language PkgConfig::LIBGIT2 Threads::Threads
-  PRIVATE PkgConfig::ZLIB
+  PRIVATE PkgConfig::ZLIB PkgConfig::TBB
 )
 
 # The benchmark driver of bench/history; not part of the test run.

@@ -13,21 +13,21 @@ constexpr const char* kTraverseContext = "Failed to traverse Git commit history"
 Result<CommitSummary> run(git_repository* repo, const InfoOptions& options) {
   RG_TRY_STATUS(init_library());
   Mailmap mailmap = Mailmap::load(repo);
-  RG_TRY(HistoryWalk walk, HistoryWalk::start(repo));
+  RG_TRY(HistoryWalk walk, HistoryWalk::start(repo, mailmap));
 
   auto [sender, receiver] = make_commit_channel();
   auto progress = std::make_shared<WalkProgress>();
   RG_TRY(Ptr<git_repository> worker_repo, clone_handle(repo));
   RG_TRY(ChurnThread churn,
          ChurnThread::start(ChurnWorker{std::move(worker_repo), std::move(receiver),
-                                        options.churn_pool_size, progress}));
+                                        options.churn_pool_size, progress, walk.packs()}));
 
   WalkOptions walk_options;
   walk_options.no_merges = options.no_merges;
   walk_options.ignore_author = options.ignore_author ? &*options.ignore_author : nullptr;
   // On failure `sender` closes the channel as it goes out of scope and `churn` lets the worker
   // run out unwaited.
-  RG_TRY(CommitSummary summary, walk_commits(std::move(walk), mailmap, walk_options, sender));
+  RG_TRY(CommitSummary summary, walk_commits(std::move(walk), walk_options, sender));
   finish_walk(std::move(sender), *progress, summary.total_number_of_commits);
 
   RG_TRY(ChurnResult churned, churn.join());

@@ -105,7 +105,9 @@ void Mailmap::add_text(std::string_view text) {
     std::string_view rest = trim_ascii(line);
     if (rest.empty() || rest.front() == '#') continue;
     std::string_view name1, email1, name2, email2;
-    if (!parse_name_email(rest, name1, email1)) continue;
+    // Git drops a line whose first e-mail is empty; only the second (the one found in commits)
+    // may be empty.
+    if (!parse_name_email(rest, name1, email1) || email1.empty()) continue;
     bool has_commit_email = parse_name_email(rest, name2, email2);
 
     // "Proper <proper> Commit <commit>": the second pair is the one found in commits; with a
@@ -121,9 +123,13 @@ void Mailmap::add_text(std::string_view text) {
     }
 
     EmailEntry& entry = by_email_[ascii_lower(key_email)];
-    Replacement& target = key_name ? entry.by_name[ascii_lower(*key_name)]
-                                   : (entry.any_name ? *entry.any_name : entry.any_name.emplace());
-    // A later line overrides only what it gives.
+    if (key_name) {
+      // Keyed by name and e-mail, a later line replaces the earlier one whole, as git does.
+      entry.by_name[ascii_lower(*key_name)] = std::move(replacement);
+      continue;
+    }
+    // Keyed by e-mail alone, a later line overrides only what it gives.
+    Replacement& target = entry.any_name ? *entry.any_name : entry.any_name.emplace();
     if (replacement.name) target.name = std::move(replacement.name);
     if (replacement.email) target.email = std::move(replacement.email);
   }

@@ -14,8 +14,9 @@ namespace rg::git {
 
 class Mailmap {
  public:
-  // Adds the entries of one mailmap text; later entries for the same key replace earlier ones.
-  // Lines that are not entries (comments, garbage) are passed over.
+  // Adds the entries of one mailmap text. A later line keyed by name and e-mail replaces the
+  // earlier one; one keyed by e-mail alone overrides only what it gives. Lines that are not
+  // entries (comments, garbage, an empty first e-mail) are passed over.
   void add_text(std::string_view text);
 
   // The work tree's `.mailmap`, then the blob named by `mailmap.blob` (default "HEAD:.mailmap"

@@ -1,10 +1,6 @@
 #include "data/git/object_reader.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -12,54 +8,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "data/git/file_mapping.h"
+
 namespace rg::git {
 namespace {
 
-// A read-only mapping of a whole file.
-class Mapping {
- public:
-  Mapping() = default;
-  Mapping(Mapping&& o) noexcept : data_(o.data_), size_(o.size_) { o.data_ = nullptr; }
-  Mapping& operator=(Mapping&& o) noexcept {
-    std::swap(data_, o.data_);
-    std::swap(size_, o.size_);
-    return *this;
-  }
-  ~Mapping() {
-    if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
-  }
-
-  static std::optional<Mapping> open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    std::optional<Mapping> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p != MAP_FAILED) {
-        out.emplace();
-        out->data_ = static_cast<const unsigned char*>(p);
-        out->size_ = static_cast<size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-    return out;
-  }
-
-  const unsigned char* data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  const unsigned char* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-uint32_t be32(const unsigned char* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
-
-constexpr size_t kCacheBudget = size_t{32} << 20;  // bytes of resolved objects kept
 // Objects by id, in two generations: a commit's parent trees are the next commit's own trees,
 // so a small set of recent reads catches nearly every repeat without an index search, and stays
 // in the processor caches (the offset cache alone cost 15% of the churn in lookups).
@@ -68,7 +21,7 @@ constexpr int kMaxChain = 10000;  // a longer chain is damage, not data
 
 // One pack with its version-2 index.
 struct Pack {
-  Mapping idx, pack;
+  FileMapping idx, pack;
   uint32_t count = 0;
   const unsigned char* fanout = nullptr;
   const unsigned char* ids = nullptr;
@@ -77,8 +30,8 @@ struct Pack {
   size_t large_count = 0;
 
   static std::optional<Pack> open(const std::string& idx_path, const std::string& pack_path) {
-    std::optional<Mapping> idx = Mapping::open(idx_path);
-    std::optional<Mapping> pack = Mapping::open(pack_path);
+    std::optional<FileMapping> idx = FileMapping::open(idx_path);
+    std::optional<FileMapping> pack = FileMapping::open(pack_path);
     if (!idx || !pack) return std::nullopt;
     const unsigned char* d = idx->data();
     size_t size = idx->size();
@@ -103,6 +56,18 @@ struct Pack {
     p.idx = std::move(*idx);
     p.pack = std::move(*pack);
     return p;
+  }
+
+  static constexpr uint64_t kBadOffset = UINT64_MAX;
+
+  // The pack offset of the k-th id of the index; kBadOffset when its large-offset slot is
+  // missing.
+  uint64_t offset_at(uint32_t k) const {
+    uint32_t off = be32(offsets + size_t(k) * 4);
+    if ((off & 0x80000000u) == 0) return off;
+    size_t slot = off & 0x7fffffffu;
+    if (slot >= large_count) return kBadOffset;
+    return be64(large + slot * 8);
   }
 
   std::optional<uint64_t> find(const ObjectId& id) const {
@@ -132,11 +97,9 @@ struct Pack {
       uint64_t head = be64(at);
       int c = head < key ? -1 : head > key ? 1 : std::memcmp(at + 8, id.bytes.data() + 8, 12);
       if (c == 0) {
-        uint32_t off = be32(offsets + size_t(mid) * 4);
-        if ((off & 0x80000000u) == 0) return off;
-        size_t k = off & 0x7fffffffu;
-        if (k >= large_count) return std::nullopt;
-        return be64(large + k * 8);
+        uint64_t offset = offset_at(mid);
+        if (offset == kBadOffset) return std::nullopt;
+        return offset;
       }
       if (c < 0)
         lo = mid + 1;
@@ -284,18 +247,175 @@ struct OffsetHash {
 
 }  // namespace
 
-struct ObjectReader::Packs {
+struct Inflater::State {
+  z_stream zs{};
+  bool ready = false;
+  ~State() {
+    if (ready) inflateEnd(&zs);
+  }
+};
+
+Inflater::Inflater() : state_(std::make_unique<State>()) {}
+Inflater::~Inflater() = default;
+Inflater::Inflater(Inflater&&) noexcept = default;
+
+namespace {
+
+// Inflates exactly `size` bytes from the pack at `pos` into `out`. The buffer grows with what
+// the stream really yields: sized from the entry's header at once, a crafted pack declaring
+// 4 GiB objects made every read allocate that much.
+bool inflate_into(Inflater& inflater, const Pack& p, uint64_t pos, uint64_t size,
+                  std::string& out) {
+  z_stream& zs = inflater.state().zs;
+  size_t end = p.pack.size() - 20;
+  if (pos >= end || size > (uint64_t{1} << 32)) return false;
+  if (!inflater.state().ready) {
+    if (inflateInit(&zs) != Z_OK) return false;
+    inflater.state().ready = true;
+  } else if (inflateReset(&zs) != Z_OK) {
+    return false;
+  }
+  constexpr uint64_t kFirstSize = 64 * 1024;  // most trees and commits fit at once
+  out.resize(static_cast<size_t>(std::min(size, kFirstSize)));
+  zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
+  zs.avail_in = static_cast<uInt>(std::min<uint64_t>(end - pos, UINT32_MAX));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == out.size() && out.size() < size)
+      out.resize(static_cast<size_t>(std::min<uint64_t>(size, uint64_t{out.size()} * 2)));
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
+    zs.avail_out = static_cast<uInt>(out.size() - filled);
+    int rc = inflate(&zs, Z_NO_FLUSH);
+    filled = out.size() - zs.avail_out;
+    // Z_BUF_ERROR: no progress, the input ended early or the stream holds more than `size`.
+    if (rc == Z_STREAM_END) return filled == size && zs.total_out == size;
+    if (rc != Z_OK) return false;
+  }
+}
+
+// An entry's header: its kind (an object type or a delta) and its inflated size; `pos` is left
+// at the entry's data. False when the header runs off the pack.
+bool entry_header(const Pack& p, uint64_t& pos, int& kind, uint64_t& size) {
+  size_t end = p.pack.size() - 20;
+  if (pos < 12 || pos >= end) return false;
+  const unsigned char* d = p.pack.data();
+  unsigned char c = d[pos++];
+  kind = (c >> 4) & 7;
+  size = c & 15;
+  for (int shift = 4; c & 0x80; shift += 7) {
+    if (pos >= end || shift > 57) return false;
+    c = d[pos++];
+    size |= uint64_t(c & 0x7f) << shift;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct PackFiles::Impl {
   std::vector<Pack> packs;
+};
+
+PackFiles::PackFiles() : impl_(std::make_unique<Impl>()) {}
+PackFiles::~PackFiles() = default;
+
+std::shared_ptr<const PackFiles> PackFiles::open(git_repository* repo) {
+  std::shared_ptr<PackFiles> files(new PackFiles());
+  std::string dir = std::string(git_repository_commondir(repo)) + "objects/pack/";
+  if (DIR* listing = ::opendir(dir.c_str())) {
+    while (dirent* entry = ::readdir(listing)) {
+      std::string name = entry->d_name;
+      if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".idx") != 0) continue;
+      std::string stem = dir + name.substr(0, name.size() - 4);
+      if (std::optional<Pack> pack = Pack::open(stem + ".idx", stem + ".pack"))
+        files->impl_->packs.push_back(std::move(*pack));
+    }
+    ::closedir(listing);
+  }
+  return files;
+}
+
+std::optional<PackFiles::Location> PackFiles::find(const ObjectId& id) const {
+  for (size_t i = 0; i < impl_->packs.size(); ++i)
+    if (std::optional<uint64_t> offset = impl_->packs[i].find(id))
+      return Location{static_cast<uint32_t>(i), *offset};
+  return std::nullopt;
+}
+
+bool PackFiles::read_whole_commit(Location at, Inflater& inflater, std::string& out) const {
+  if (at.pack >= impl_->packs.size()) return false;
+  const Pack& p = impl_->packs[at.pack];
+  uint64_t pos = at.offset;
+  int kind = 0;
+  uint64_t size = 0;
+  if (!entry_header(p, pos, kind, size) || kind != GIT_OBJECT_COMMIT) return false;
+  return inflate_into(inflater, p, pos, size, out);
+}
+
+std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_entries() const {
+  std::vector<std::pair<ObjectId, Location>> out;
+  for (size_t pi = 0; pi < impl_->packs.size(); ++pi) {
+    const Pack& p = impl_->packs[pi];
+    if (p.count == 0) continue;
+    // Where the commits end: the first tree or blob among a sample of entries spread over the
+    // index (ids are random, so the sample is spread over the pack too). Reading every entry's
+    // header would touch every page of the pack; 256 samples touch at most 256.
+    constexpr uint32_t kSamples = 256;
+    uint32_t step = std::max<uint32_t>(1, p.count / kSamples);
+    uint64_t limit = UINT64_MAX;
+    for (uint32_t k = 0; k < p.count; k += step) {
+      uint64_t offset = p.offset_at(k);
+      uint64_t pos = offset;
+      int kind = 0;
+      uint64_t size = 0;
+      if (!entry_header(p, pos, kind, size)) continue;
+      if ((kind == GIT_OBJECT_TREE || kind == GIT_OBJECT_BLOB) && offset < limit) limit = offset;
+    }
+    // Each sample read left much more than its own page resident (the kernel maps the pages
+    // around a read along with it): measured 16 MiB of the pack for 256 samples.
+    p.pack.drop(0, p.pack.size());
+    size_t ids_at = static_cast<size_t>(p.ids - p.idx.data());
+    size_t offsets_at = static_cast<size_t>(p.offsets - p.idx.data());
+    constexpr uint32_t kDropEvery = 1 << 15;  // entries: about 640 KiB of ids
+    for (uint32_t k = 0; k < p.count; ++k) {
+      uint64_t offset = p.offset_at(k);
+      if (offset < limit) {
+        ObjectId id;
+        std::memcpy(id.bytes.data(), p.ids + size_t(k) * 20, 20);
+        out.emplace_back(id, Location{static_cast<uint32_t>(pi), offset});
+      }
+      if ((k + 1) % kDropEvery == 0 || k + 1 == p.count) {
+        uint32_t from = k + 1 - ((k % kDropEvery) + 1);
+        p.idx.drop(ids_at + size_t(from) * 20, ids_at + size_t(k + 1) * 20);
+        p.idx.drop(offsets_at + size_t(from) * 4, offsets_at + size_t(k + 1) * 4);
+      }
+    }
+  }
+  return out;
+}
+
+void PackFiles::drop(uint32_t pack, uint64_t from, uint64_t to) const {
+  if (pack >= impl_->packs.size()) return;
+  impl_->packs[pack].pack.drop(static_cast<size_t>(from), static_cast<size_t>(to));
+}
+
+struct ObjectReader::Packs {
+  std::shared_ptr<const PackFiles> files;
+  const std::vector<Pack>& packs;
+
+  Packs(std::shared_ptr<const PackFiles> shared, size_t cache_bytes)
+      : files(std::move(shared)),
+        packs(files->impl_->packs),
+        recent{cache_bytes / 2, kRecentPerGeneration},
+        max_object(cache_bytes / 8),
+        resolved{cache_bytes / 2, SIZE_MAX} {}
+
   bool cache_objects = true;
   // Recent objects by id, and resolved objects (delta bases among them) by pack position.
-  GenerationCache<ObjectId, ObjectIdHash> recent{SIZE_MAX, kRecentPerGeneration};
-  GenerationCache<uint64_t, OffsetHash> resolved{kCacheBudget / 2, SIZE_MAX};
-  z_stream zs{};
-  bool zs_ready = false;
-
-  ~Packs() {
-    if (zs_ready) inflateEnd(&zs);
-  }
+  GenerationCache<ObjectId, ObjectIdHash> recent;
+  size_t max_object;  // larger objects are not kept
+  GenerationCache<uint64_t, OffsetHash> resolved;
+  Inflater inflater;
 
   static uint64_t key_of(size_t pack, uint64_t offset) { return uint64_t(pack) << 48 | offset; }
 
@@ -303,42 +423,12 @@ struct ObjectReader::Packs {
   // without cache_objects (a single pass over deltified objects must not re-apply whole chains).
   void cache_put(uint64_t key, git_object_t type, const std::shared_ptr<const std::string>& data,
                  bool is_base) {
-    if ((!cache_objects && !is_base) || data->size() > kCacheBudget / 8) return;
+    if ((!cache_objects && !is_base) || data->size() > max_object) return;
     RawObject object;
     object.type = type;
     object.data = *data;
     object.keep = data;
     resolved.put(key, object);
-  }
-
-  // Inflates exactly `size` bytes from the pack at `pos` into `out`. The buffer grows with what
-  // the stream really yields: sized from the entry's header at once, a crafted pack declaring
-  // 4 GiB objects made every read allocate that much.
-  bool inflate_into(const Pack& p, uint64_t pos, uint64_t size, std::string& out) {
-    size_t end = p.pack.size() - 20;
-    if (pos >= end || size > (uint64_t{1} << 32)) return false;
-    if (!zs_ready) {
-      if (inflateInit(&zs) != Z_OK) return false;
-      zs_ready = true;
-    } else if (inflateReset(&zs) != Z_OK) {
-      return false;
-    }
-    constexpr uint64_t kFirstSize = 64 * 1024;  // most trees and commits fit at once
-    out.resize(static_cast<size_t>(std::min(size, kFirstSize)));
-    zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
-    zs.avail_in = static_cast<uInt>(std::min<uint64_t>(end - pos, UINT32_MAX));
-    size_t filled = 0;
-    for (;;) {
-      if (filled == out.size() && out.size() < size)
-        out.resize(static_cast<size_t>(std::min<uint64_t>(size, uint64_t{out.size()} * 2)));
-      zs.next_out = reinterpret_cast<Bytef*>(out.data() + filled);
-      zs.avail_out = static_cast<uInt>(out.size() - filled);
-      int rc = inflate(&zs, Z_NO_FLUSH);
-      filled = out.size() - zs.avail_out;
-      // Z_BUF_ERROR: no progress, the input ended early or the stream holds more than `size`.
-      if (rc == Z_STREAM_END) return filled == size && zs.total_out == size;
-      if (rc != Z_OK) return false;
-    }
   }
 
   // The deltas of the chain being resolved, nearest first; kept between calls so that their
@@ -363,27 +453,22 @@ struct ObjectReader::Packs {
         break;
       }
       size_t end = p.pack.size() - 20;
-      if (at < 12 || at >= end) return {};
       const unsigned char* d = p.pack.data();
       uint64_t pos = at;
-      unsigned char c = d[pos++];
-      int kind = (c >> 4) & 7;
-      uint64_t size = c & 15;
-      for (int shift = 4; c & 0x80; shift += 7) {
-        if (pos >= end || shift > 57) return {};
-        c = d[pos++];
-        size |= uint64_t(c & 0x7f) << shift;
-      }
-      if (kind >= 1 && kind <= 4) {
+      int kind = 0;
+      uint64_t size = 0;
+      if (!entry_header(p, pos, kind, size)) return {};
+      unsigned char c = 0;
+      if (kind >= GIT_OBJECT_COMMIT && kind <= GIT_OBJECT_TAG) {
         std::string body;
-        if (!inflate_into(p, pos, size, body)) return {};
+        if (!inflate_into(inflater, p, pos, size, body)) return {};
         type = static_cast<git_object_t>(kind);
         data = std::make_shared<const std::string>(std::move(body));
         cache_put(key_of(pi, at), type, data, chain_len != 0);
         break;
       }
       uint64_t base;
-      if (kind == 6) {  // offset delta
+      if (kind == GIT_OBJECT_OFS_DELTA) {
         if (pos >= end) return {};
         c = d[pos++];
         uint64_t back = c & 0x7f;
@@ -394,7 +479,7 @@ struct ObjectReader::Packs {
         }
         if (back == 0 || back > at) return {};
         base = at - back;
-      } else if (kind == 7) {  // reference delta: only within this pack
+      } else if (kind == GIT_OBJECT_REF_DELTA) {  // only within this pack
         if (pos + 20 > end) return {};
         ObjectId base_id;
         std::memcpy(base_id.bytes.data(), d + pos, 20);
@@ -407,7 +492,7 @@ struct ObjectReader::Packs {
       }
       if (chain_len == chain.size()) chain.emplace_back();
       chain[chain_len].first = at;
-      if (!inflate_into(p, pos, size, chain[chain_len].second)) return {};
+      if (!inflate_into(inflater, p, pos, size, chain[chain_len].second)) return {};
       ++chain_len;
       at = base;
     }
@@ -426,22 +511,21 @@ struct ObjectReader::Packs {
   }
 };
 
-ObjectReader::ObjectReader(git_repository* repo, bool cache_objects)
-    : packs_(std::make_unique<Packs>()) {
+ObjectReader::ObjectReader(git_repository* repo, bool cache_objects,
+                           std::shared_ptr<const PackFiles> packs, size_t cache_bytes)
+    : packs_(std::make_unique<Packs>(packs ? std::move(packs) : PackFiles::open(repo),
+                                     cache_bytes)) {
   packs_->cache_objects = cache_objects;
   git_odb* odb = nullptr;
   if (git_repository_odb(&odb, repo) == 0) odb_.reset(odb);
-  std::string dir = std::string(git_repository_commondir(repo)) + "objects/pack/";
-  if (DIR* listing = ::opendir(dir.c_str())) {
-    while (dirent* entry = ::readdir(listing)) {
-      std::string name = entry->d_name;
-      if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".idx") != 0) continue;
-      std::string stem = dir + name.substr(0, name.size() - 4);
-      if (std::optional<Pack> pack = Pack::open(stem + ".idx", stem + ".pack"))
-        packs_->packs.push_back(std::move(*pack));
-    }
-    ::closedir(listing);
-  }
+}
+
+ObjectReader::ObjectReader(std::shared_ptr<const PackFiles> packs, size_t cache_bytes)
+    : packs_(std::make_unique<Packs>(std::move(packs), cache_bytes)), packs_only_(true) {}
+
+std::unique_ptr<ObjectReader> ObjectReader::packs_only(std::shared_ptr<const PackFiles> packs,
+                                                       size_t cache_bytes) {
+  return std::unique_ptr<ObjectReader>(new ObjectReader(std::move(packs), cache_bytes));
 }
 
 ObjectReader::~ObjectReader() = default;
@@ -460,6 +544,10 @@ std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
 
 Result<std::optional<RawObject>> ObjectReader::read(const ObjectId& id) {
   if (std::optional<RawObject> object = read_packed(id)) return object;
+  if (packs_only_) {
+    missed_ = true;
+    return std::optional<RawObject>();
+  }
   if (!odb_) return last_error();
   git_odb_object* raw = nullptr;
   git_oid oid = id.oid();

@@ -21,6 +21,7 @@ class UserRegex;
 namespace rg::git {
 
 class Mailmap;
+class PackFiles;
 
 // One person as counted: name and e-mail bytes after the mailmap (not necessarily UTF-8).
 struct AuthorIdentity {
@@ -46,6 +47,9 @@ class ParentMap {
   std::optional<std::span<const ObjectId>> parents_of(const ObjectId& commit) const;
   bool contains(const ObjectId& commit) const { return find(commit) != nullptr; }
   size_t size() const { return size_; }
+  // Makes room for `commits` in all without growing again: a growth holds the old and the new
+  // table at once (96 MiB for a million commits).
+  void reserve(size_t commits);
 
  private:
   // Open addressing with linear probing: no allocation per commit, and the probes stay in a
@@ -57,7 +61,7 @@ class ParentMap {
     bool used = false;
   };
   const Slot* find(const ObjectId& commit) const;
-  void grow();
+  void grow(size_t slots);
 
   std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
   size_t size_ = 0;
@@ -85,23 +89,34 @@ struct WalkOptions {
 
 // A streaming walk over the commits reachable from HEAD, newest committer time first (ties in
 // the order the commits were reached), every parent followed, honouring `<commondir>/shallow`.
+// Parents come from the commit graph where it has them (unless `core.commitGraph` is false);
+// the commit objects are decoded ahead on the worker pool.
 class HistoryWalk {
  public:
-  // Peels HEAD to its commit. Fails (library's or our own message) for an unborn branch or a
-  // HEAD that does not lead to a commit.
-  static Result<HistoryWalk> start(git_repository* repo);
+  // Peels HEAD to its commit and decodes the commits ahead, resolving their people through
+  // `mailmap`, which must outlive the walk. Fails (library's or our own message) for an unborn
+  // branch or a HEAD that does not lead to a commit.
+  static Result<HistoryWalk> start(git_repository* repo, const Mailmap& mailmap);
 
   struct Step {
     ObjectId id;
     std::span<const ObjectId> parents;  // valid until the next call
     int64_t commit_time = 0;
-    std::string_view raw;  // the commit object's data; valid until the next call
+    bool has_author = false;  // false: the commit has no decodable author line
+    // The author, then the co-authors, as indices for identity(); valid while the walk lives.
+    std::span<const uint32_t> identities;
   };
   // The next commit, nullopt at the end, or an error (a missing or undecodable commit:
   // "An object with id {} could not be found", "object parsing failed").
   Result<std::optional<Step>> next();
 
+  // Equal identities have equal indices.
+  const AuthorIdentity& identity(uint32_t index) const;
+  size_t identity_count() const;
+
   const ObjectId& head() const { return head_; }
+  // The packs the walk reads, for other readers of the same run to share.
+  std::shared_ptr<const PackFiles> packs() const;
   // The parents of every commit reached so far; the walk is spent afterwards.
   ParentMap take_parents() &&;
 
@@ -121,7 +136,7 @@ class HistoryWalk {
 // `sender`. Fails on a walk error, a failed send ("sending on a closed channel") or a failed
 // ignore_author match; the caller puts "Failed to traverse Git commit history" above it.
 // Does not publish the end of the walk (see finish_walk in churn.h).
-Result<CommitSummary> walk_commits(HistoryWalk walk, const Mailmap& mailmap,
-                                   const WalkOptions& options, CommitSender& sender);
+Result<CommitSummary> walk_commits(HistoryWalk walk, const WalkOptions& options,
+                                   CommitSender& sender);
 
 }  // namespace rg::git

@@ -37,6 +37,22 @@ TEST(CommitChannel, DeliversQueuedIdsInOrderBeforeReportingClosed) {
   EXPECT_EQ(receiver.receive(), std::nullopt);
 }
 
+TEST(CommitChannel, ReceiveSomeTakesWhatIsQueuedInOrderUpToTheLimit) {
+  auto [sender, receiver] = make_commit_channel();
+  std::vector<ObjectId> sent(5);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    sent[i].bytes[0] = static_cast<uint8_t>(i + 1);
+    ASSERT_TRUE(sender.send(sent[i]).ok());
+  }
+  std::vector<ObjectId> got;
+  ASSERT_TRUE(receiver.receive_some(got, 3));
+  ASSERT_TRUE(receiver.receive_some(got, 10));
+  EXPECT_EQ(got, sent);
+  { CommitSender closing = std::move(sender); }
+  EXPECT_FALSE(receiver.receive_some(got, 10));
+  EXPECT_EQ(got.size(), sent.size());
+}
+
 TEST(CommitChannel, SendFailsOnceTheReceiverIsGone) {
   auto [sender, receiver] = make_commit_channel();
   ASSERT_TRUE(sender.send(ObjectId{}).ok());
@@ -209,6 +225,35 @@ TEST_F(Churn, EachKindOfChangeCountsAsGitsTreeDiffSays) {
   }
 }
 
+TEST_F(Churn, LegacyFileModesCompareAsGitCanonicalisesThem) {
+  std::string blob = write_object("blob", "same");
+  ObjectId blob_id = id_of(blob);
+  std::string raw_blob(reinterpret_cast<const char*>(blob_id.bytes.data()), 20);
+  auto tree_with = [&](const std::string& mode) {
+    return write_object("tree", mode + " f" + std::string(1, '\0') + raw_blob);
+  };
+  const std::string sig = "A <a@x> 1700000000 +0000\n";
+  struct Case {
+    const char* old_mode;
+    const char* new_mode;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"100664", "100644", {}},    {"100644", "100664", {}},    {"100775", "100755", {}},
+      {"100744", "100755", {}},    {"100664", "100755", {"f"}}, {"100700", "100600", {"f"}},
+  };
+  for (const Case& c : cases) {
+    std::string parent = write_object("commit", "tree " + tree_with(c.old_mode) + "\nauthor " +
+                                                    sig + "committer " + sig + "\nold\n");
+    std::string child =
+        write_object("commit", "tree " + tree_with(c.new_mode) + "\nparent " + parent +
+                                   "\nauthor " + sig + "committer " + sig + "\nnew\n");
+    open();
+    EXPECT_EQ(counted(child), c.expected) << c.old_mode << " -> " << c.new_mode;
+    EXPECT_EQ(counted(child), git_counted(child)) << c.old_mode << " -> " << c.new_mode;
+  }
+}
+
 TEST_F(Churn, MergeCountsAsProcessedWithoutChanges) {
   repo.write("a", "1");
   repo.commit("root", 1'700'000'000);
@@ -305,7 +350,7 @@ class ChurnWorkerRun : public Churn {
     finish_walk(std::move(sender), *progress, queued.size());
     Result<Ptr<git_repository>> clone = clone_handle(handle.get());
     EXPECT_TRUE(clone.ok());
-    return ChurnWorker{std::move(*clone), std::move(receiver), pool, progress}.run();
+    return ChurnWorker{std::move(*clone), std::move(receiver), pool, progress, nullptr}.run();
   }
 
   std::vector<ObjectId> ids;
@@ -353,7 +398,7 @@ TEST_F(ChurnWorkerRun, ThreadDetachesWhenNotJoined) {
   ASSERT_TRUE(clone.ok());
   {
     Result<ChurnThread> thread = ChurnThread::start(
-        ChurnWorker{std::move(*clone), std::move(receiver), std::nullopt, progress});
+        ChurnWorker{std::move(*clone), std::move(receiver), std::nullopt, progress, nullptr});
     ASSERT_TRUE(thread.ok());
   }  // destroyed unjoined: must neither block nor end the process
   CommitSender closing = std::move(sender);

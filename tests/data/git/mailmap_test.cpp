@@ -73,6 +73,50 @@ TEST(TrimUnicodeSpace, TrimsWhiteSpaceCharactersAndKeepsEverythingElse) {
   }
 }
 
+TEST(Mailmap, ALineWithAnEmptyFirstEmailIsNoEntry) {
+  Mailmap map;
+  map.add_text("Mapped Empty <>\nProper <> Commit <c@x>\nKept <k@x> Old <>\n");
+  EXPECT_EQ(resolved(map, "Mapped Empty", ""), "Mapped Empty|");
+  EXPECT_EQ(resolved(map, "Commit", "c@x"), "Commit|c@x");
+  EXPECT_EQ(resolved(map, "old", ""), "Kept|k@x");  // an empty commit e-mail is a key
+}
+
+TEST(Mailmap, ALaterLineKeyedByNameAndEmailReplacesTheEarlierWhole) {
+  Mailmap map;
+  map.add_text("First <first@x> Old <old@x>\n<second@x> Old <old@x>\n");
+  EXPECT_EQ(resolved(map, "Old", "old@x"), "Old|second@x");
+}
+
+// The same mailmap read by us and by `git check-mailmap`.
+TEST(Mailmap, AgreesWithGitCheckMailmap) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  repo.write(".mailmap",
+             "Mapped Empty <>\n"
+             "Proper <> Commit <c@x>\n"
+             "First <first@x> Old <old@x>\n"
+             "<second@x> Old <old@x>\n"
+             "Name One <same@x>\n"
+             "<canon@x> <same@x>\n"
+             "Name Two <same@x>\n"
+             "Kept <k@x> Gone <>\n");
+  repo.commit("initial", 1'700'000'000);
+  Result<OpenedRepository> opened = open_repository(repo.path());
+  ASSERT_TRUE(opened.ok());
+  Mailmap map = Mailmap::load(opened->repo.get());
+  const std::pair<const char*, const char*> contacts[] = {
+      {"Mapped Empty", ""}, {"Proper", ""},  {"Commit", "c@x"}, {"Old", "old@x"},
+      {"x", "same@x"},      {"Gone", ""},    {"other", "k@x"},
+  };
+  for (const auto& [name, email] : contacts) {
+    std::string contact = std::string(name) + " <" + email + ">";
+    std::string expected = repo.run_git({"check-mailmap", contact});
+    std::string n, e;
+    map.resolve(name, email, n, e);
+    EXPECT_EQ(n + " <" + e + ">\n", expected) << contact;
+  }
+}
+
 class MailmapLoad : public ::testing::Test {
  protected:
   void SetUp() override { test::isolate_git_library(); }

@@ -267,11 +267,12 @@ TEST(HistoryWalk, ASendAfterTheWorkerIsGoneFailsTheWalk) {
   repo.commit("only", 1'650'000'000);
   Result<OpenedRepository> opened = open_repository(repo.path());
   ASSERT_TRUE(opened.ok());
-  Result<HistoryWalk> walk = HistoryWalk::start(opened->repo.get());
+  Mailmap mailmap;
+  Result<HistoryWalk> walk = HistoryWalk::start(opened->repo.get(), mailmap);
   ASSERT_TRUE(walk.ok());
   auto [sender, receiver] = make_commit_channel();
   { CommitReceiver gone = std::move(receiver); }
-  Result<CommitSummary> summary = walk_commits(std::move(*walk), Mailmap{}, {}, sender);
+  Result<CommitSummary> summary = walk_commits(std::move(*walk), {}, sender);
   ASSERT_FALSE(summary.ok());
   EXPECT_EQ(summary.error().chain(), (std::vector<std::string>{"sending on a closed channel"}));
 }
