@@ -104,6 +104,13 @@ AssemblyServices default_services(const Environment& env) {
 }
 
 Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& services) {
+  // The licence corpus's load is the longest step of a run on a small repository; begun first,
+  // it overlaps the opening, the walk and the statistics (on a one-commit repository the run
+  // took 59 ms with the field against 28 ms without it, 31 ms of which were the load).
+  const bool license_enabled = !is_disabled(options, InfoFieldKind::License);
+  CorpusLoad corpus;
+  if (license_enabled) corpus = CorpusLoad::start();
+
   RG_TRY(git::OpenedRepository opened, git::open_repository(options.input));
   git_repository* repo = opened.repo.get();
 
@@ -129,8 +136,8 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   if (!is_disabled(options, InfoFieldKind::Pending))
     early.pending = git::count_pending(repo, excludes_file);
   if (!is_disabled(options, InfoFieldKind::Size)) early.size = index_size(repo);
-  if (!is_disabled(options, InfoFieldKind::License))
-    early.license = identify_license(opened.work_dir, manifest);
+  if (license_enabled)
+    early.license = identify_license(opened.work_dir, manifest, std::move(corpus));
 
   RG_TRY(std::optional<LanguageLines> language_lines, stats.join());
   std::optional<Language> dominant_language;
