@@ -64,7 +64,6 @@ class StatsThread {
 struct EarlyFields {
   std::optional<Result<PendingInfo>> pending;
   std::optional<SizeInfo> size;
-  std::optional<Result<LicenseInfo>> license;
 };
 
 bool is_disabled(const InfoOptions& options, InfoFieldKind kind) {
@@ -104,6 +103,13 @@ AssemblyServices default_services(const Environment& env) {
 }
 
 Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& services) {
+  // The licence corpus's load is the longest step of a run on a small repository; begun first
+  // and waited for last, it overlaps the whole assembly (on a one-commit repository the run took
+  // 59 ms with the field against 28 ms without it, 31 ms of which were the load).
+  const bool license_enabled = !is_disabled(options, InfoFieldKind::License);
+  CorpusLoad corpus;
+  if (license_enabled) corpus = CorpusLoad::start();
+
   RG_TRY(git::OpenedRepository opened, git::open_repository(options.input));
   git_repository* repo = opened.repo.get();
 
@@ -121,16 +127,14 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   RG_TRY(std::optional<PackageManifest> manifest, first_manifest(opened.work_dir));
   RG_TRY(std::string url, git::find_repository_url(repo, options.hide_token, options.http_url));
 
-  // Fields that read the index, the work tree or the licence corpus but not the statistics are
-  // computed while the statistics thread still counts, so their work overlaps the count. Their
-  // results (failures included) are kept and appended in field order below, so the run's
-  // outcome and its first error are those of computing them there.
+  // Fields that read the index or the work tree but not the statistics are computed while the
+  // statistics thread still counts, so their work overlaps the count. Their results (failures
+  // included) are kept and appended in field order below, so the run's outcome and its first
+  // error are those of computing them there.
   EarlyFields early;
   if (!is_disabled(options, InfoFieldKind::Pending))
     early.pending = git::count_pending(repo, excludes_file);
   if (!is_disabled(options, InfoFieldKind::Size)) early.size = index_size(repo);
-  if (!is_disabled(options, InfoFieldKind::License))
-    early.license = identify_license(opened.work_dir, manifest);
 
   RG_TRY(std::optional<LanguageLines> language_lines, stats.join());
   std::optional<Language> dominant_language;
@@ -170,8 +174,10 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
                         options.number_of_file_churns);
   assembler = add_loc(std::move(assembler), language_lines);
   if (early.size) assembler.append(*early.size);
-  if (early.license) {
-    RG_TRY(LicenseInfo license, std::move(*early.license));
+  // The last field, so computing it here gives the run the outcome and the first error it had
+  // when computed with the early fields.
+  if (license_enabled) {
+    RG_TRY(LicenseInfo license, identify_license(opened.work_dir, manifest, std::move(corpus)));
     assembler.append(std::move(license));
   }
 

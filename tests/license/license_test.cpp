@@ -194,6 +194,27 @@ TEST(LicenseField, TextsThatAreNotUtf8IdentifyNothing) {
   EXPECT_EQ(license_text(dir.path()), "");
 }
 
+// The assembly begins the corpus load ahead of the field, on a thread of its own.
+TEST(LicenseField, LoadBegunAheadGivesTheSameAnswers) {
+  test::TempDir dir;
+  dir.write("LICENSE-MIT", fixture("MIT"));
+  dir.write("LICENSE-APACHE", fixture("Apache-2.0"));
+  PackageManifest manifest;
+  manifest.license = "MIT OR Apache-2.0";
+  struct Case {
+    std::optional<PackageManifest> manifest;
+    const char* expected;
+  };
+  const Case cases[] = {{std::nullopt, "Apache-2.0, MIT"}, {manifest, "MIT OR Apache-2.0"}};
+  for (const Case& c : cases) {
+    Result<LicenseInfo> result = identify_license(dir.path(), c.manifest, CorpusLoad::start());
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->license, c.expected);
+  }
+  // An error path drops a begun load unwaited; its thread runs out on its own.
+  { CorpusLoad dropped = CorpusLoad::start(); }
+}
+
 TEST(LicenseField, NoLicenceFileGivesTheEmptyText) {
   test::TempDir dir;
   dir.write("README.md", "# Project\n");

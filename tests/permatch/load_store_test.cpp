@@ -245,6 +245,7 @@ TEST(LoadStore, KeepsLargeSetsExactly) {
       {"small", 3, 3, 5},
       {"long texts", 300, 250, 5},
       {"large counts", 20, 3, 70000},
+      {"large counts after an odd number of ends", 21, 3, 70000},
       {"both", 300, 250, 300},
   };
   for (const Case& c : cases) {

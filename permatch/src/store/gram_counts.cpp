@@ -57,6 +57,29 @@ void GramCounts::finish(Repeats repeats, Arena* arena) {
   pending_ = {};
 }
 
+char* GramCounts::lay_out(size_t size, size_t text_bytes, bool narrow_ends, bool narrow_counts,
+                          Arena* arena) {
+  size_ = size;
+  const size_t ends_bytes = size * (narrow_ends ? sizeof(uint16_t) : sizeof(uint32_t));
+  // Wide counts start on a 4-byte boundary.
+  const size_t counts_at = narrow_counts ? ends_bytes : (ends_bytes + 3) & ~size_t{3};
+  const size_t texts_at = counts_at + size * (narrow_counts ? sizeof(uint8_t) : sizeof(uint32_t));
+  char* block = nullptr;
+  if (arena != nullptr) {
+    char* at = arena->allocate(texts_at + text_bytes + 3);
+    block = at + ((4 - reinterpret_cast<uintptr_t>(at) % 4) % 4);
+  } else {
+    own_block_ = std::make_unique<char[]>(texts_at + text_bytes + 1);
+    block = own_block_.get();
+  }
+  narrow_ends_ = narrow_ends ? reinterpret_cast<uint16_t*>(block) : nullptr;
+  wide_ends_ = narrow_ends ? nullptr : reinterpret_cast<uint32_t*>(block);
+  narrow_counts_ = narrow_counts ? reinterpret_cast<uint8_t*>(block + counts_at) : nullptr;
+  wide_counts_ = narrow_counts ? nullptr : reinterpret_cast<uint32_t*>(block + counts_at);
+  texts_ = block + texts_at;
+  return block + texts_at;
+}
+
 void GramCounts::pack(const Pending* pairs, size_t size, Arena* arena) {
   size_t total = 0;
   uint32_t largest = 0;
@@ -66,33 +89,20 @@ void GramCounts::pack(const Pending* pairs, size_t size, Arena* arena) {
     largest = std::max(largest, p.count);
   }
   if (total > UINT32_MAX) fault("gram texts of one set longer than 4 GiB");
-  char* block = nullptr;
-  if (arena != nullptr) {
-    block = arena->allocate(total);
-  } else {
-    own_texts_ = std::make_unique<char[]>(total + 1);
-    block = own_texts_.get();
-  }
-  texts_ = block;
+  if (size == 0) return;
   const bool narrow_ends = total <= UINT16_MAX;
-  if (narrow_ends)
-    narrow_ends_.resize(size);
-  else
-    wide_ends_.resize(size);
-  if (largest < 256)
-    narrow_counts_.resize(size);
-  else
-    wide_counts_.resize(size);
+  const bool narrow_counts = largest < 256;
+  char* texts = lay_out(size, total, narrow_ends, narrow_counts, arena);
   uint32_t end = 0;
   for (size_t i = 0; i < size; ++i) {
     const Pending& p = pairs[i];
-    if (!p.key.empty()) std::memcpy(block + end, p.key.data(), p.key.size());
+    if (!p.key.empty()) std::memcpy(texts + end, p.key.data(), p.key.size());
     end += static_cast<uint32_t>(p.key.size());
     if (narrow_ends)
       narrow_ends_[i] = static_cast<uint16_t>(end);
     else
       wide_ends_[i] = end;
-    if (largest < 256)
+    if (narrow_counts)
       narrow_counts_[i] = static_cast<uint8_t>(p.count);
     else
       wide_counts_[i] = p.count;
@@ -118,17 +128,19 @@ void GramCounts::assign(std::string_view texts, const std::vector<size_t>& ends,
     finish(Repeats::KeepLast, &arena);
     return;
   }
-  char* block = arena.allocate(texts.size());
+  if (ends.empty()) return;
+  const bool narrow_ends = texts.size() <= UINT16_MAX;
+  const bool narrow_counts = largest < 256;
+  char* block = lay_out(ends.size(), texts.size(), narrow_ends, narrow_counts, &arena);
   if (!texts.empty()) std::memcpy(block, texts.data(), texts.size());
-  texts_ = block;
-  if (texts.size() <= UINT16_MAX)
-    narrow_ends_.assign(ends.begin(), ends.end());
+  if (narrow_ends)
+    std::copy(ends.begin(), ends.end(), narrow_ends_);
   else
-    wide_ends_.assign(ends.begin(), ends.end());
-  if (largest < 256)
-    narrow_counts_.assign(counts.begin(), counts.end());
+    std::copy(ends.begin(), ends.end(), wide_ends_);
+  if (narrow_counts)
+    std::copy(counts.begin(), counts.end(), narrow_counts_);
   else
-    wide_counts_.assign(counts.begin(), counts.end());
+    std::copy(counts.begin(), counts.end(), wide_counts_);
 }
 
 uint32_t GramCounts::find(std::string_view wanted) const {

@@ -37,7 +37,7 @@ class GramCounts {
 
   // The count of `key`, 0 when absent.
   uint32_t find(std::string_view key) const;
-  size_t distinct() const { return narrow_ends_.size() + wide_ends_.size(); }
+  size_t distinct() const { return size_; }
 
   // Every gram with its count, in ascending bytewise order.
   template <class F>
@@ -55,25 +55,33 @@ class GramCounts {
   };
 
   void pack(const Pending* pairs, size_t size, Arena* arena);
-  uint32_t end(size_t i) const { return wide_ends_.empty() ? narrow_ends_[i] : wide_ends_[i]; }
+  // Places the columns and the texts of `size` keys in one block (of `arena`, else the set's
+  // own) and returns where the texts go.
+  char* lay_out(size_t size, size_t text_bytes, bool narrow_ends, bool narrow_counts,
+                Arena* arena);
+  uint32_t end(size_t i) const { return wide_ends_ == nullptr ? narrow_ends_[i] : wide_ends_[i]; }
   std::string_view key(size_t i) const {
     const uint32_t start = i == 0 ? 0 : end(i - 1);
     return {texts_ + start, end(i) - start};
   }
   uint32_t count(size_t i) const {
-    return wide_counts_.empty() ? narrow_counts_[i] : wide_counts_[i];
+    return wide_counts_ == nullptr ? narrow_counts_[i] : wide_counts_[i];
   }
 
-  std::vector<Pending> pending_;       // until finish
-  const char* texts_ = nullptr;        // the keys back to back; in the arena or in own_texts_
-  std::unique_ptr<char[]> own_texts_;  // a heap block: texts_ stays valid when the set moves
+  std::vector<Pending> pending_;  // until finish
+  size_t size_ = 0;               // distinct keys
+  const char* texts_ = nullptr;   // the keys back to back
   // The end of key i in texts_ (keys strictly ascending), two bytes each when the texts are
   // shorter than 64 KiB, and the counts, one byte each when all are below 256; every set of the
-  // built-in corpus fits both. Exactly one vector of each pair is used, unless the set is empty.
-  std::vector<uint16_t> narrow_ends_;
-  std::vector<uint32_t> wide_ends_;
-  std::vector<uint8_t> narrow_counts_;
-  std::vector<uint32_t> wide_counts_;
+  // built-in corpus fits both. Exactly one pointer of each pair is set, unless the set is empty.
+  // The columns and the texts share one block: in the arena for a decoded set, where the
+  // columns once took a heap allocation each and grew a loading thread's heap page by page
+  // (343 calls to the kernel on one run), else in own_block_.
+  uint16_t* narrow_ends_ = nullptr;
+  uint32_t* wide_ends_ = nullptr;
+  uint8_t* narrow_counts_ = nullptr;
+  uint32_t* wide_counts_ = nullptr;
+  std::unique_ptr<char[]> own_block_;  // a heap block: the pointers stay valid when the set moves
 };
 
 }  // namespace permatch
