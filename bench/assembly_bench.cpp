@@ -2,7 +2,7 @@
 // bench/assembly to time against the history collection alone: `assembly_bench REPO`.
 #include <cstdio>
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/assembly.h"
 #include "platform/environment.h"
 

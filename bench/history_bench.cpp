@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/git/history.h"
 #include "data/git/mailmap.h"
 #include "data/git/repository.h"

@@ -10,7 +10,7 @@
 #include "cli/config.h"
 #include "cli/config_file.h"
 #include "cli/listings.h"
-#include "cli/run_options.h"
+#include "cli/merge_options.h"
 #include "data/assembly.h"
 #include "platform/console.h"
 #include "platform/crash_report.h"
@@ -71,7 +71,7 @@ rg::Result<int> run(int argc, char** argv, const rg::Environment& env) {
   }
 
   RG_TRY(std::optional<rg::Config> config, rg::read_config(cli.other.config, env));
-  RG_TRY(rg::RunOptions options, rg::RunOptions::merge(std::move(cli), std::move(config), env));
+  RG_TRY(rg::RunOptions options, rg::merge_run_options(std::move(cli), std::move(config), env));
   RG_TRY_STATUS(print_summary(options, env));
   return 0;
 }

@@ -1,7 +1,7 @@
 # Tests of the value lists and the language table, and of the table's generator.
 repoglim_add_tests(language_tests
-  SOURCES cli/value_lists_test.cpp cli/language_test.cpp
-  LIBS repoglim_language)
+  SOURCES model/value_lists_test.cpp model/language_test.cpp
+  LIBS repoglim_model)
 
 # The generator must refuse broken data; it is run on small broken copies of data/.
 add_test(NAME GenLanguages.RejectsBrokenData

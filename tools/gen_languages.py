@@ -301,7 +301,7 @@ def generate(rows, logos):
     if len(block) >= 1 << 32:
         raise SystemExit("gen_languages.py: the logo block does not fit 32-bit offsets")
 
-    out = [banner, "// Included once, by cli/language.cpp, inside its anonymous namespace.\n\n"]
+    out = [banner, "// Included once, by model/language.cpp, inside its anonymous namespace.\n\n"]
     out.append(f"constexpr TermColor kColors[{len(colors)}] = {{\n")
     for c in colors:
         out.append(f"    {color_cpp(c)},\n")

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/cli.h"
-#include "cli/option_values.h"
+#include "model/option_values.h"
 #include "util/utf8.h"
 
 #ifndef REPOGLIM_VERSION

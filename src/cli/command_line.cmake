@@ -8,4 +8,4 @@ add_library(repoglim_cmdline STATIC
 )
 repoglim_defaults(repoglim_cmdline)
 target_compile_definitions(repoglim_cmdline PRIVATE REPOGLIM_VERSION="${PROJECT_VERSION}")
-target_link_libraries(repoglim_cmdline PUBLIC repoglim_language repoglim_util)
+target_link_libraries(repoglim_cmdline PUBLIC repoglim_model repoglim_util)

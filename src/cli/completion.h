@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/value_lists.h"
+#include "model/value_lists.h"
 
 namespace rg::args {
 

@@ -3,8 +3,8 @@
 add_library(repoglim_config STATIC
   cli/config.cpp
   cli/config_file.cpp
-  cli/run_options.cpp
+  cli/merge_options.cpp
 )
 repoglim_defaults(repoglim_config)
-target_link_libraries(repoglim_config PUBLIC repoglim_cmdline repoglim_language repoglim_platform
+target_link_libraries(repoglim_config PUBLIC repoglim_cmdline repoglim_model repoglim_platform
                       repoglim_util strictjson)

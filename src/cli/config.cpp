@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "cli/option_values.h"
+#include "model/option_values.h"
 #include "strictjson/reader.h"
 
 namespace rg {

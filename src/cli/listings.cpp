@@ -3,7 +3,7 @@
 #include "cli/cli.h"
 #include "cli/cli_definition.h"
 #include "cli/completion.h"
-#include "cli/language.h"
+#include "model/language.h"
 #include "data/manifest/package_manifest.h"
 #include "util/writer.h"
 

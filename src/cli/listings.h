@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "cli/value_lists.h"
+#include "model/value_lists.h"
 #include "util/result.h"
 
 namespace rg {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/fields/history_fields.h"
 #include "data/fields/language_fields.h"
 #include "data/fields/manifest_fields.h"

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "data/git/title.h"
-#include "data/info.h"
-#include "data/language_lines.h"
+#include "model/info.h"
+#include "model/language_lines.h"
 #include "util/result.h"
 
 namespace rg {

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "data/language_lines.h"
+#include "model/language_lines.h"
 
 namespace rg {
 

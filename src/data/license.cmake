@@ -4,7 +4,7 @@ add_library(repoglim_license STATIC
   data/license_files.cpp
 )
 repoglim_defaults(repoglim_license)
-target_link_libraries(repoglim_license PUBLIC repoglim_util repoglim_language PRIVATE permatch)
+target_link_libraries(repoglim_license PUBLIC repoglim_util repoglim_model PRIVATE permatch)
 
 # The benchmark driver of bench/license; not part of the test run.
 if(REPOGLIM_BENCH)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/info.h"
+#include "model/info.h"
 #include "data/manifest/package_manifest.h"
 #include "util/result.h"
 

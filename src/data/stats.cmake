@@ -1,7 +1,7 @@
 # repoglim_stats: the language statistics job.
 add_library(repoglim_stats STATIC data/language_stats.cpp)
 repoglim_defaults(repoglim_stats)
-target_link_libraries(repoglim_stats PUBLIC repoglim_language repoglim_util
+target_link_libraries(repoglim_stats PUBLIC repoglim_model repoglim_util
                       PRIVATE cotal_count_all)
 
 # The benchmark driver of bench/stats; not part of the test run.

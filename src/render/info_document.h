@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "data/info.h"
+#include "model/info.h"
 #include "util/result.h"
 #include "util/writer.h"
 

@@ -1,7 +1,7 @@
 // The languages' chip colours and icons in the Languages field.
 #pragma once
 
-#include "cli/language.h"
+#include "model/language.h"
 
 namespace rg {
 

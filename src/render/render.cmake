@@ -30,5 +30,5 @@ add_library(repoglim_render STATIC
 )
 repoglim_defaults(repoglim_render)
 target_link_libraries(repoglim_render
-  PUBLIC repoglim_language repoglim_doc_writers repoglim_util PkgConfig::FMT
+  PUBLIC repoglim_model repoglim_doc_writers repoglim_util PkgConfig::FMT
   PRIVATE PkgConfig::STB PkgConfig::WEBP)

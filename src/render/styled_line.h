@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/language.h"
+#include "model/language.h"
 
 namespace rg {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/language.h"
+#include "model/language.h"
 #include "render/styled_line.h"
 
 namespace rg {

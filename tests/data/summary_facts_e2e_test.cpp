@@ -1,7 +1,7 @@
 // The facts that come from the manifest and the language statistics, end to end.
 #include <gtest/gtest.h>
 
-#include "cli/language.h"
+#include "model/language.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 
 #include "data/git/churn.h"
 #include "data/git/traversal.h"
-#include "data/info.h"
+#include "model/info.h"
 
 namespace rg {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "data/info.h"
-#include "data/language_lines.h"
+#include "model/info.h"
+#include "model/language_lines.h"
 
 namespace rg {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "data/info.h"
+#include "model/info.h"
 #include "data/manifest/package_manifest.h"
 
 namespace rg {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/git/git_lib.h"
-#include "data/info.h"
+#include "model/info.h"
 #include "util/result.h"
 
 namespace rg::git {

@@ -17,7 +17,7 @@ add_library(repoglim_history STATIC
 )
 repoglim_defaults(repoglim_history)
 target_link_libraries(repoglim_history
-  PUBLIC repoglim_util repoglim_language PkgConfig::LIBGIT2 Threads::Threads
+  PUBLIC repoglim_util repoglim_model PkgConfig::LIBGIT2 Threads::Threads
   PRIVATE PkgConfig::ZLIB PkgConfig::TBB
 )
 

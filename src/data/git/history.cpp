@@ -1,6 +1,6 @@
 #include "data/git/history.h"
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/git/churn.h"
 #include "data/git/mailmap.h"
 #include "data/git/repository.h"

@@ -6,7 +6,7 @@
 
 #include "data/git/git_lib.h"
 #include "data/git/untracked.h"
-#include "data/info.h"
+#include "model/info.h"
 #include "util/result.h"
 
 namespace rg::git {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/git/git_lib.h"
-#include "data/info.h"
+#include "model/info.h"
 #include "data/manifest/package_manifest.h"
 #include "util/result.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "data/git/git_lib.h"
-#include "data/info.h"
+#include "model/info.h"
 
 namespace rg {
 

@@ -20,7 +20,7 @@ add_library(repoglim_repostate STATIC
 )
 repoglim_defaults(repoglim_repostate)
 target_link_libraries(repoglim_repostate
-  PUBLIC repoglim_history repoglim_util repoglim_language PkgConfig::LIBGIT2
+  PUBLIC repoglim_history repoglim_util repoglim_model PkgConfig::LIBGIT2
   PRIVATE repoglim_platform cotal_walk PkgConfig::TBB
 )
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "data/git/git_lib.h"
-#include "data/info.h"
+#include "model/info.h"
 
 namespace rg::git {
 

@@ -6,18 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/package_manager.h"
+
 namespace rg {
-
-enum class PackageManager : uint8_t { Npm, Cargo, PyProject };
-
-constexpr std::string_view display_text(PackageManager manager) {
-  switch (manager) {
-    case PackageManager::Npm: return "Npm";
-    case PackageManager::Cargo: return "Cargo";
-    case PackageManager::PyProject: return "PyProject";
-  }
-  return "";
-}
 
 struct PackageManifest {
   std::optional<std::string> name;

@@ -9,7 +9,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/state/state_repo.h"
 #include "platform/environment.h"
 #include "support/temp_dir.h"

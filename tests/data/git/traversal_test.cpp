@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/git/commit_header.h"
 #include "data/git/history.h"
 #include "data/git/mailmap.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/run_options.h"
+#include "model/run_options.h"
 #include "data/git/history.h"
 #include "data/git/traversal.h"
 #include "state_repo.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/value_lists.h"
+#include "model/value_lists.h"
 
 namespace rg {
 

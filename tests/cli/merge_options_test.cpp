@@ -1,4 +1,4 @@
-#include "cli/run_options.h"
+#include "cli/merge_options.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 Result<RunOptions> merge(Cli cli, std::optional<Config> config, std::string colorterm = "") {
   FixedEnvironment env;
   if (!colorterm.empty()) env.variables["COLORTERM"] = colorterm;
-  return RunOptions::merge(std::move(cli), std::move(config), env);
+  return merge_run_options(std::move(cli), std::move(config), env);
 }
 
 TEST(RunOptions, NoFileAndNoOptionsGiveTheDefaults) {

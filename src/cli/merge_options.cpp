@@ -1,8 +1,8 @@
-#include "cli/run_options.h"
+#include "cli/merge_options.h"
 
 #include "cli/cli.h"
 #include "cli/config.h"
-#include "cli/option_values.h"
+#include "model/option_values.h"
 #include "platform/environment.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
@@ -41,7 +41,7 @@ bool use_true_color(When when, const Environment& env) {
          (*colorterm == "truecolor" || *colorterm == "24bit");
 }
 
-Result<RunOptions> RunOptions::merge(Cli cli, std::optional<Config> config,
+Result<RunOptions> merge_run_options(Cli cli, std::optional<Config> config,
                                      const Environment& env) {
   Config file = config ? std::move(*config) : Config{};
   RunOptions options;

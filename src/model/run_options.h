@@ -1,4 +1,5 @@
-// The options of one run, merged from the command line, the configuration file and defaults.
+// The options of one run, as the entry merged them from the command line, the
+// configuration file and the defaults; lent to the assembly and the printer.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/language.h"
-#include "cli/option_values.h"
-#include "cli/value_lists.h"
+#include "model/language.h"
+#include "model/option_values.h"
+#include "model/value_lists.h"
 #include "util/user_regex.h"
 
 namespace rg {
-
-struct Cli;
-struct Config;
-class Environment;
 
 // The input path and the INFO options, lent to the info assembly.
 struct InfoOptions {
@@ -62,15 +59,6 @@ struct RenderOptions {
 struct RunOptions {
   InfoOptions info;
   RenderOptions render;
-
-  // Consumes both sources: lists replace (never join), flags are or'ed. The file's
-  // `ignore-author` is compiled only when the command line gave none; its failure is
-  // "Invalid `ignore-author` in the config file" over the compiler's message. Reads COLORTERM
-  // (through `env`) only when the true-colour choice is auto.
-  static Result<RunOptions> merge(Cli cli, std::optional<Config> config, const Environment& env);
 };
-
-// always: true; never: false; auto: COLORTERM is exactly "truecolor" or "24bit".
-bool use_true_color(When when, const Environment& env);
 
 }  // namespace rg

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cli/value_lists.h"
+#include "model/value_lists.h"
 
 namespace rg {
 

@@ -1,4 +1,4 @@
-#include "cli/language.h"
+#include "model/language.h"
 
 #include <cstddef>
 

@@ -1,10 +1,11 @@
-# repoglim_language: the value lists and the language table. The table's C++ is generated at
+# repoglim_model: the vocabulary the command line, the assembly and the printer share: value
+# lists, the language table, the option records and the Info record. The table's C++ is generated at
 # build time from data/languages.tsv and one logo file per language; the generator fails the
 # build when the data breaks a rule of the table.
 
 set(REPOGLIM_LANGUAGE_TSV ${PROJECT_SOURCE_DIR}/data/languages.tsv)
 set(REPOGLIM_LANGUAGE_GEN ${PROJECT_SOURCE_DIR}/tools/gen_languages.py)
-set(REPOGLIM_LANGUAGE_OUT ${CMAKE_CURRENT_BINARY_DIR}/cli/generated)
+set(REPOGLIM_LANGUAGE_OUT ${CMAKE_CURRENT_BINARY_DIR}/model/generated)
 
 # The logo files follow from the table's output-name column; re-read the table when it changes.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${REPOGLIM_LANGUAGE_TSV})
@@ -26,12 +27,12 @@ add_custom_command(
   COMMENT "Generating the language table"
   VERBATIM)
 
-add_library(repoglim_language STATIC
-  cli/value_lists.cpp
-  cli/language.cpp
+add_library(repoglim_model STATIC
+  model/value_lists.cpp
+  model/language.cpp
   ${REPOGLIM_LANGUAGE_OUT}/language_enum.inc
   ${REPOGLIM_LANGUAGE_OUT}/language_table.inc
 )
-repoglim_defaults(repoglim_language)
-target_include_directories(repoglim_language PUBLIC ${REPOGLIM_LANGUAGE_OUT})
-target_link_libraries(repoglim_language PUBLIC repoglim_util)
+repoglim_defaults(repoglim_model)
+target_include_directories(repoglim_model PUBLIC ${REPOGLIM_LANGUAGE_OUT})
+target_link_libraries(repoglim_model PUBLIC repoglim_util)

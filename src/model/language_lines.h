@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/language.h"
-#include "cli/value_lists.h"
+#include "model/language.h"
+#include "model/value_lists.h"
 
 namespace rg {
 

@@ -1,4 +1,4 @@
-#include "cli/value_lists.h"
+#include "model/value_lists.h"
 
 #include <gtest/gtest.h>
 
