@@ -370,10 +370,18 @@ constexpr size_t kBatch = 1024;
 // reader. Measured on an 81,600-commit history (full churn, 15 threads): runs of 8 with 1 MiB
 // per reader took 15.5 s of processor time, runs of 64 with 2 MiB 12.6 s (peak 184 MiB; 4 MiB
 // saved little more and took 261 MiB). The worker's own reader diffs one commit at a time
-// without a pool size, where 8 MiB serve about as well as the former 32.
+// without a pool size, where 4 MiB serve about as well as the former 32: its commits share
+// few trees once the walk has moved on.
+//
+// That worker, keeping pace with the walk, looks up trees and their delta bases all over the
+// packs and their indexes, and the pages it touched stayed resident though hardly any is read
+// twice: on an 81,600-commit history with a commit graph, 20 MiB of index pages, a third of
+// the run's peak. It gives them back every kDropEvery commits; the walk's own pages come back
+// on demand. (Every 8: peak 52 MiB against 73 MiB; every 32: 61 MiB.)
 constexpr size_t kRun = 64;
 constexpr size_t kPoolReaderCache = size_t{2} << 20;
-constexpr size_t kWorkerReaderCache = size_t{8} << 20;
+constexpr size_t kWorkerReaderCache = size_t{4} << 20;
+constexpr size_t kDropEvery = 8;  // commits diffed by the worker alone
 
 }  // namespace
 
@@ -394,6 +402,7 @@ Result<ChurnResult> ChurnWorker::run() && {
       [&] { return ObjectReader::packs_only(packs, kPoolReaderCache); });
   std::vector<ObjectId> batch;
   std::vector<Diffed> diffed;
+  size_t since_drop = 0;
   for (;;) {
     batch.clear();
     // Without a pool size the worker only keeps pace with the walk and stops when it ends:
@@ -433,6 +442,11 @@ Result<ChurnResult> ChurnWorker::run() && {
         ++result.commits_processed;
       }
       d = Diffed{};
+      // Pages of trees and index entries scattered over the packs (see kDropEvery).
+      if (!churn_pool_size && ++since_drop == kDropEvery) {
+        packs->drop_all();
+        since_drop = 0;
+      }
 
       if (!progress->walk_done.load(std::memory_order_acquire)) continue;
       uint64_t total = progress->total_commits.load(std::memory_order_acquire);

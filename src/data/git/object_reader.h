@@ -60,6 +60,8 @@ class PackFiles {
 
   // Gives back the pages of pack `pack` within [from, to) (see FileMapping::drop).
   void drop(uint32_t pack, uint64_t from, uint64_t to) const;
+  // Gives back every page of every pack and of its index.
+  void drop_all() const;
 
   // Inflates the commit stored whole at `at` into `out`; false for any other entry (a delta,
   // another type) or a damaged one.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -60,8 +61,12 @@ TEST(ObjectReader, ReadsEveryPackedObjectAsGitDoes) {
   ASSERT_TRUE(opened.ok());
   const char* names[] = {"", "commit", "tree", "blob", "tag"};
   for (bool cache : {true, false}) {
-    ObjectReader reader(opened->repo.get(), cache);
-    for (int round = 0; round < 2; ++round) {  // the second round reads from the caches
+    std::shared_ptr<const PackFiles> packs = PackFiles::open(opened->repo.get());
+    ObjectReader reader(opened->repo.get(), cache, packs);
+    // The second round reads from the caches; the third after every page of the pack and its
+    // index was given back, which a read must map again unchanged.
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) packs->drop_all();
       for (const auto& [hex, want] : expected) {
         std::optional<RawObject> got = reader.read_packed(*parse_hex_id(hex));
         ASSERT_TRUE(got.has_value()) << hex;
