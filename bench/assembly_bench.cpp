@@ -2,8 +2,8 @@
 // bench/assembly to time against the history collection alone: `assembly_bench REPO`.
 #include <cstdio>
 
-#include "model/run_options.h"
 #include "data/assembly.h"
+#include "model/run_options.h"
 #include "platform/environment.h"
 
 int main(int argc, char** argv) {

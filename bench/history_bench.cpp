@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/run_options.h"
 #include "data/git/history.h"
 #include "data/git/mailmap.h"
 #include "data/git/repository.h"
+#include "model/run_options.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

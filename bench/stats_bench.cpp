@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   auto lines = rg::collect_language_stats(rg::LanguageStatsRequest{
       argv[1], {}, {rg::LanguageKind::Programming, rg::LanguageKind::Markup}, false, {}});
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   uint64_t total = 0;
   if (lines)
     for (const auto& [language, n] : *lines) total += n;

@@ -40,14 +40,14 @@ int main(int argc, char** argv) {
   request.tracked = tracked;
   request.info_exclude = std::string(argv[1]) + "/.git/info/exclude";
   request.mode = std::string_view(argv[3]) == "all" ? rg::git::UntrackedMode::EveryFile
-                                                     : rg::git::UntrackedMode::Collapsed;
+                                                    : rg::git::UntrackedMode::Collapsed;
   double best = 1e9;
   uint64_t count = 0;
   for (int run = 0; run < 5; ++run) {
     auto start = std::chrono::steady_clock::now();
     count = rg::git::count_untracked(request);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                              .count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::printf("%.4f s, %llu untracked\n", best, static_cast<unsigned long long>(count));
   return 0;

@@ -34,9 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(index.data() + link + 8, shared.data() + shared.size() - 20, 20);
   reseal(index);
 
-  auto parsed = rg::git::parse_index(index, [&](const std::string&) -> rg::Result<std::string> {
-    return shared;
-  });
+  auto parsed = rg::git::parse_index(
+      index, [&](const std::string&) -> rg::Result<std::string> { return shared; });
   if (parsed.ok()) {
     for (size_t i = 0; i < parsed->entries.size(); ++i) {
       rg::fuzz::check(!parsed->entries[i].path.empty(), "an entry without a path");

@@ -121,18 +121,17 @@ Result<int64_t> parse_signed(std::string_view text) {
 }
 
 ValueParser<uint8_t> color_number_parser() {
-  return {
-      [](std::string_view text) -> args::ParsedValue<uint8_t> {
-        if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
-        auto number = parse_signed(text);
-        if (!number) return Rejection{Rejection::Kind::Invalid, number.error().message()};
-        if (*number < 0 || *number >= kColorNumberLimit) {
-          return Rejection{Rejection::Kind::Invalid,
-                           fmt::format("{} is not in 0..{}", *number, kColorNumberLimit)};
-        }
-        return static_cast<uint8_t>(*number);
-      },
-      {}};
+  return {[](std::string_view text) -> args::ParsedValue<uint8_t> {
+            if (!is_valid_utf8(text)) return Rejection{Rejection::Kind::InvalidUtf8, ""};
+            auto number = parse_signed(text);
+            if (!number) return Rejection{Rejection::Kind::Invalid, number.error().message()};
+            if (*number < 0 || *number >= kColorNumberLimit) {
+              return Rejection{Rejection::Kind::Invalid,
+                               fmt::format("{} is not in 0..{}", *number, kColorNumberLimit)};
+            }
+            return static_cast<uint8_t>(*number);
+          },
+          {}};
 }
 
 ValueParser<UserRegex> regex_parser() {
@@ -226,18 +225,16 @@ void add_info_args(args::Command& command) {
       one("number-of-authors", 0, "NUM",
           fmt::format("Maximum NUM of authors to be shown [default: {}]", kDefaultNumberOfAuthors)),
       count_parser());
-  command.add_option(
-      key::number_of_languages,
-      one("number-of-languages", 0, "NUM",
-          fmt::format("Maximum NUM of languages to be shown [default: {}]",
-                      kDefaultNumberOfLanguages)),
-      count_parser());
-  command.add_option(
-      key::number_of_file_churns,
-      one("number-of-file-churns", 0, "NUM",
-          fmt::format("Maximum NUM of file churns to be shown [default: {}]",
-                      kDefaultNumberOfFileChurns)),
-      count_parser());
+  command.add_option(key::number_of_languages,
+                     one("number-of-languages", 0, "NUM",
+                         fmt::format("Maximum NUM of languages to be shown [default: {}]",
+                                     kDefaultNumberOfLanguages)),
+                     count_parser());
+  command.add_option(key::number_of_file_churns,
+                     one("number-of-file-churns", 0, "NUM",
+                         fmt::format("Maximum NUM of file churns to be shown [default: {}]",
+                                     kDefaultNumberOfFileChurns)),
+                     count_parser());
   command.add_option(
       key::churn_pool_size,
       one("churn-pool-size", 0, "NUM",
@@ -246,12 +243,11 @@ void add_info_args(args::Command& command) {
           "actual value is non-deterministic due to time-based computation and will be shown in "
           "the field label as \"Churn (NUM)\""),
       count_parser());
-  command.add_option(
-      key::activity_months,
-      one("activity-months", 0, "NUM",
-          fmt::format("NUM of months shown in the activity field [default: {}]",
-                      kDefaultActivityMonths)),
-      numeric_choice_parser(kActivityMonthChoices));
+  command.add_option(key::activity_months,
+                     one("activity-months", 0, "NUM",
+                         fmt::format("NUM of months shown in the activity field [default: {}]",
+                                     kDefaultActivityMonths)),
+                     numeric_choice_parser(kActivityMonthChoices));
   command.add_option(key::exclude,
                      list("exclude", 'e', "EXCLUDE",
                           "Exclude files & directories matching EXCLUDE from language stats and "
@@ -283,19 +279,18 @@ void add_text_formatting_args(args::Command& command) {
   text_colors.max_values = kMaxTextColors;
   command.add_option(key::text_colors, std::move(text_colors), color_number_parser());
   command.add_flag(key::iso_time, flag("iso-time", 'z', "Use ISO 8601 formatted timestamps"));
-  command.add_option(
-      key::number_separator,
-      one("number-separator", 0, "SEPARATOR",
-          fmt::format("Which thousands SEPARATOR to use [default: {}]",
-                      value_name(kDefaultNumberSeparator))),
-      list_parser<NumberSeparator>());
+  command.add_option(key::number_separator,
+                     one("number-separator", 0, "SEPARATOR",
+                         fmt::format("Which thousands SEPARATOR to use [default: {}]",
+                                     value_name(kDefaultNumberSeparator))),
+                     list_parser<NumberSeparator>());
   command.add_flag(key::no_bold, flag("no-bold", 0, "Turns off bold formatting"));
 }
 
 void add_ascii_args(args::Command& command) {
   command.set_heading("ASCII");
-  const std::string true_color_help = fmt::format(
-      "Specify when to use true color [default: {}]", value_name(kDefaultTrueColor));
+  const std::string true_color_help =
+      fmt::format("Specify when to use true color [default: {}]", value_name(kDefaultTrueColor));
   command.add_option(
       key::ascii_input,
       one("ascii-input", 0, "STRING", "Takes a non-empty STRING as input to replace the ASCII logo",
@@ -311,12 +306,12 @@ void add_ascii_args(args::Command& command) {
       key::ascii_language,
       hidden_values(one("ascii-language", 'a', "LANGUAGE", "Which LANGUAGE's ascii art to print")),
       list_parser<Language>());
-  command.add_option(key::true_color,
-                     one("true-color", 0, "WHEN", true_color_help,
-                         true_color_help +
-                             "\n\nIf set to auto: true color will be enabled if supported by the "
-                             "terminal"),
-                     list_parser<When>());
+  command.add_option(
+      key::true_color,
+      one("true-color", 0, "WHEN", true_color_help,
+          true_color_help + "\n\nIf set to auto: true color will be enabled if supported by the "
+                            "terminal"),
+      list_parser<When>());
 }
 
 void add_image_args(args::Command& command) {

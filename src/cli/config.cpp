@@ -293,8 +293,8 @@ Result<Config> Config::from_json(strictjson::Reader& reader) {
 
 Status Config::validate() const {
   if (activity_months && !is_choice(kActivityMonthChoices, *activity_months)) {
-    return Error(fmt::format("`activity-months` must be one of {}",
-                             fmt::join(kActivityMonthChoices, ", ")));
+    return Error(
+        fmt::format("`activity-months` must be one of {}", fmt::join(kActivityMonthChoices, ", ")));
   }
   if (color_resolution && !is_choice(kColorResolutionChoices, *color_resolution)) {
     return Error(fmt::format("`color-resolution` must be one of {}",

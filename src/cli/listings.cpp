@@ -3,8 +3,8 @@
 #include "cli/cli.h"
 #include "cli/cli_definition.h"
 #include "cli/completion.h"
-#include "model/language.h"
 #include "data/manifest/package_manifest.h"
+#include "model/language.h"
 #include "util/writer.h"
 
 namespace rg {

@@ -58,8 +58,7 @@ Result<RunOptions> merge_run_options(Cli cli, std::optional<Config> config,
   info.number_of_file_churns =
       pick(args.number_of_file_churns, file.number_of_file_churns, kDefaultNumberOfFileChurns);
   info.churn_pool_size = pick(args.churn_pool_size, file.churn_pool_size);
-  info.activity_months =
-      pick(args.activity_months, file.activity_months, kDefaultActivityMonths);
+  info.activity_months = pick(args.activity_months, file.activity_months, kDefaultActivityMonths);
   info.exclude = pick_list(args.exclude, file.exclude);
   if (args.ignore_author) {
     info.ignore_author = std::move(args.ignore_author);

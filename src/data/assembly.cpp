@@ -8,7 +8,6 @@
 #include <memory>
 #include <utility>
 
-#include "model/run_options.h"
 #include "data/fields/history_fields.h"
 #include "data/fields/language_fields.h"
 #include "data/fields/manifest_fields.h"
@@ -24,6 +23,7 @@
 #include "data/language_stats.h"
 #include "data/license.h"
 #include "data/manifest/manifest_scan.h"
+#include "model/run_options.h"
 #include "platform/environment.h"
 #include "util/file_read.h"
 #include "util/worker_thread.h"

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-
 #include "store/store.h"
 #include "store/text_data.h"
 #include "util/file_read.h"

@@ -111,11 +111,10 @@ struct LicenseInfo {
 };
 
 // One info field; the alternative's index is its InfoFieldKind number.
-using InfoFieldData =
-    std::variant<ProjectInfo, DescriptionInfo, HeadInfo, PendingInfo, VersionInfo, UnreleasedInfo,
-                 CreatedInfo, LanguagesInfo, DependenciesInfo, AuthorsInfo, LastChangeInfo,
-                 ActivityInfo, ContributorsInfo, UrlInfo, CommitsInfo, ChurnInfo, LocInfo,
-                 SizeInfo, LicenseInfo>;
+using InfoFieldData = std::variant<ProjectInfo, DescriptionInfo, HeadInfo, PendingInfo, VersionInfo,
+                                   UnreleasedInfo, CreatedInfo, LanguagesInfo, DependenciesInfo,
+                                   AuthorsInfo, LastChangeInfo, ActivityInfo, ContributorsInfo,
+                                   UrlInfo, CommitsInfo, ChurnInfo, LocInfo, SizeInfo, LicenseInfo>;
 
 inline InfoFieldKind field_kind(const InfoFieldData& field) {
   return static_cast<InfoFieldKind>(field.index());
@@ -134,7 +133,9 @@ class InfoAssembler {
  public:
   InfoAssembler(std::vector<InfoFieldKind> disabled_fields, bool no_title,
                 std::optional<Title> title)
-      : disabled_fields_(std::move(disabled_fields)), no_title_(no_title), title_(std::move(title)) {}
+      : disabled_fields_(std::move(disabled_fields)),
+        no_title_(no_title),
+        title_(std::move(title)) {}
 
   bool is_disabled(InfoFieldKind kind) const {
     for (InfoFieldKind k : disabled_fields_)

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "model/run_options.h"
 #include "model/info.h"
+#include "model/run_options.h"
 #include "render/fields/time_text.h"
 #include "render/styled_line.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "model/run_options.h"
 #include "model/info.h"
+#include "model/run_options.h"
 #include "render/fields/time_text.h"
 #include "render/styled_text.h"
 #include "util/result.h"

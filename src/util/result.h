@@ -109,13 +109,13 @@ using Status = Result<void>;
 // RG_TRY is several statements: put it in braces under an if.
 #define RG_CONCAT_INNER(a, b) a##b
 #define RG_CONCAT(a, b) RG_CONCAT_INNER(a, b)
-#define RG_TRY_IMPL(tmp, decl, expr)          \
-  auto tmp = (expr);                          \
+#define RG_TRY_IMPL(tmp, decl, expr)            \
+  auto tmp = (expr);                            \
   if (!tmp.ok()) return std::move(tmp).error(); \
   decl = std::move(tmp).value()
 #define RG_TRY(decl, expr) RG_TRY_IMPL(RG_CONCAT(rg_try_, __COUNTER__), decl, expr)
-#define RG_TRY_STATUS(expr)                                   \
-  do {                                                        \
-    auto rg_status_ = (expr);                                 \
+#define RG_TRY_STATUS(expr)                                     \
+  do {                                                          \
+    auto rg_status_ = (expr);                                   \
     if (!rg_status_.ok()) return std::move(rg_status_).error(); \
   } while (0)

@@ -81,20 +81,19 @@ REPOGLIM_SHA_TARGET inline void twenty_rounds(__m128i& abcd, __m128i& e, __m128i
   }
 }
 
-REPOGLIM_SHA_TARGET void sha_instructions(State& state, const unsigned char* blocks,
-                                          size_t count) {
+REPOGLIM_SHA_TARGET void sha_instructions(State& state, const unsigned char* blocks, size_t count) {
   // Big-endian words, and W[0] in the top lane as the instructions want it.
   const __m128i reverse = _mm_set_epi64x(0x0001020304050607, 0x08090a0b0c0d0e0f);
-  __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())),
-                                   0x1B);
+  __m128i abcd =
+      _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state.data())), 0x1B);
   __m128i e = _mm_set_epi32(int(state[4]), 0, 0, 0);
   for (size_t n = 0; n < count; ++n, blocks += 64) {
     const __m128i abcd_before = abcd;
     const __m128i e_before = e;
     __m128i w[4];
     for (int i = 0; i < 4; ++i)
-      w[i] = _mm_shuffle_epi8(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), reverse);
+      w[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)),
+                              reverse);
     twenty_rounds<0>(abcd, e, w);
     twenty_rounds<1>(abcd, e, w);
     twenty_rounds<2>(abcd, e, w);

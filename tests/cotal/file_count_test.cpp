@@ -19,7 +19,7 @@ TEST(DecodeText, ByteOrderMarks) {
   const std::pair<std::string, std::string> cases[] = {
       {"\xEF\xBB\xBFx\n", "x\n"},
       {"\xEF\xBB\xBF<script\xFF>", "<script\xEF\xBF\xBD>"},  // after a mark, decoded
-      {"<script\xFF>", "<script\xFF>"},                       // no mark: bytes as they are
+      {"<script\xFF>", "<script\xFF>"},                      // no mark: bytes as they are
       {std::string("\xFF\xFEx\0\n\0", 6), "x\n"},
       {std::string("\xFE\xFF\0x\0\n", 6), "x\n"},
       {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},  // a surrogate pair

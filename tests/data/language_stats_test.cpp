@@ -24,10 +24,9 @@ struct Tree {
   void write(std::string_view path, std::string_view text) { dir.write(path, text); }
   std::map<Language, uint64_t> stats(std::vector<LanguageKind> kinds = {LanguageKind::Programming,
                                                                         LanguageKind::Markup},
-                                     std::vector<std::string> excluded = {},
-                                     bool hidden = false) {
-    auto lines = collect_language_stats(
-        LanguageStatsRequest{dir.path().string(), std::move(excluded), std::move(kinds), hidden, {}});
+                                     std::vector<std::string> excluded = {}, bool hidden = false) {
+    auto lines = collect_language_stats(LanguageStatsRequest{
+        dir.path().string(), std::move(excluded), std::move(kinds), hidden, {}});
     std::map<Language, uint64_t> out;
     if (lines) {
       EXPECT_FALSE(lines->empty());
@@ -54,9 +53,10 @@ TEST(LanguageStats, CountsCodeLinesOfTheChosenKinds) {
 TEST(LanguageStats, NothingToCountIsNone) {
   Tree t;
   t.write("notes.bin", "\x01\x02");
-  EXPECT_FALSE(collect_language_stats(
-                   LanguageStatsRequest{t.dir.path().string(), {}, {LanguageKind::Programming}, false, {}})
-                   .has_value());
+  EXPECT_FALSE(
+      collect_language_stats(
+          LanguageStatsRequest{t.dir.path().string(), {}, {LanguageKind::Programming}, false, {}})
+          .has_value());
 }
 
 TEST(LanguageStats, CommentsOnlyCountForMarkdownProse) {

@@ -29,9 +29,8 @@ std::string first_logo_line(Language language) {
 TEST(SummaryFacts, ManifestAndStatisticsReachTheSummary) {
   test::TempDir dir;
   test::git(dir.path(), {"init", "-q", "-b", "main"});
-  dir.write("package.json",
-            R"({"name":"demo","description":"A small demo","version":"2.1.0",)"
-            R"("dependencies":{"a":"1","b":"2"}})");
+  dir.write("package.json", R"({"name":"demo","description":"A small demo","version":"2.1.0",)"
+                            R"("dependencies":{"a":"1","b":"2"}})");
   dir.write("src/main.rs", "fn main() {\n    // greet\n    println!(\"hi\");\n}\n");
   dir.write("src/lib.rs", "pub fn f() {}\n");
   dir.write("web/index.html", "<p>\n<script>\nlet a = 1;\n</script>\n</p>\n");
@@ -41,9 +40,9 @@ TEST(SummaryFacts, ManifestAndStatisticsReachTheSummary) {
   auto run = test::run_repoglim({}, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string text = test::strip_ansi(run.out);
-  for (const char* expected : {"Description: A small demo", "Version: 2.1.0",
-                               "Dependencies: 2 (Npm)", "Rust (44.4 %)", "HTML (55.6 %)",
-                               "Lines of code: 9"})
+  for (const char* expected :
+       {"Description: A small demo", "Version: 2.1.0", "Dependencies: 2 (Npm)", "Rust (44.4 %)",
+        "HTML (55.6 %)", "Lines of code: 9"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   // The dominant language's logo is drawn: HTML has the most lines here.
   EXPECT_NE(text.find(first_logo_line(Language::Html)), std::string::npos) << text;

@@ -206,15 +206,15 @@ TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMisse
                  "<text><p>" + body + " " + words("other", 12) + "</p></text>")),
       // A small optional part changes nothing.
       parsed(xml("licenseId=\"Small\"", "<text><p>" + words("small", 100) +
-                                             "<optional> tiny remark</optional></p></text>")),
+                                            "<optional> tiny remark</optional></p></text>")),
       // Two forms that differ only inside their optional blocks share one rendering without
       // them; it is stored once, under the smaller key.
-      parsed(xml("licenseId=\"Pair-1.0-or-later\"",
-                 "<text><p>" + words("pair", 80) + "</p><optional><p>" + words("later", 100) +
-                     "</p></optional></text>")),
-      parsed(xml("licenseId=\"Pair-1.0-only\"",
-                 "<text><p>" + words("pair", 80) + "</p><optional><p>" + words("only", 100) +
-                     "</p></optional></text>")),
+      parsed(xml("licenseId=\"Pair-1.0-or-later\"", "<text><p>" + words("pair", 80) +
+                                                        "</p><optional><p>" + words("later", 100) +
+                                                        "</p></optional></text>")),
+      parsed(xml("licenseId=\"Pair-1.0-only\"", "<text><p>" + words("pair", 80) +
+                                                    "</p><optional><p>" + words("only", 100) +
+                                                    "</p></optional></text>")),
   };
   Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
   ASSERT_TRUE(entries.ok()) << entries.message();

@@ -267,9 +267,9 @@ TEST(LoadStore, KeepsLargeSetsExactly) {
         pairs.push_back(0xd9);
         pairs.push_back(static_cast<uint8_t>(grams[i].size()));
         pairs.insert(pairs.end(), grams[i].begin(), grams[i].end());
-        pairs.insert(pairs.end(), {0xce, static_cast<uint8_t>(count >> 24),
-                                   static_cast<uint8_t>(count >> 16),
-                                   static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
+        pairs.insert(pairs.end(),
+                     {0xce, static_cast<uint8_t>(count >> 24), static_cast<uint8_t>(count >> 16),
+                      static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
       }
       const Bytes size_bytes{0xce, static_cast<uint8_t>(size >> 24),
                              static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 8),

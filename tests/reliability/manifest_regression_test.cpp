@@ -46,8 +46,7 @@ TEST(TomlManifestRegression, DeeplyDottedKeysAreErrorsNotCrashes) {
       {"1,100 floats on one line of a tool table", "pyproject.toml",
        "[project]\nname = \"p\"\n[tool.x]\ny = [" + repeated("0.5,", 1100) + "1.5]\n", true},
       {"floats in inline tables", "pyproject.toml",
-       "[project]\nname = \"p\"\n[tool.x]\ny = [" + repeated("{a.b = 0.5, c = 1.5}, ", 600) +
-           "]\n",
+       "[project]\nname = \"p\"\n[tool.x]\ny = [" + repeated("{a.b = 0.5, c = 1.5}, ", 600) + "]\n",
        true},
       {"dotted key inside an inline table", "pyproject.toml",
        "[project]\nname = \"p\"\n[tool]\nx = { " + dotted(100000) + " = 1 }\n", false},

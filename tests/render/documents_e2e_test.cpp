@@ -12,9 +12,10 @@ class DocumentRun : public ::testing::Test {
  protected:
   void SetUp() override {
     test::git(dir.path(), {"init", "-q", "-b", "main"});
-    dir.write("package.json",
-              R"({"name":"demo","description":"A demo: with \"quotes\" and émoji 🍇","version":"1.0",)"
-              R"("dependencies":{"a":"1","b":"2"}})");
+    dir.write(
+        "package.json",
+        R"({"name":"demo","description":"A demo: with \"quotes\" and émoji 🍇","version":"1.0",)"
+        R"("dependencies":{"a":"1","b":"2"}})");
     dir.write("src/main.rs", "fn main() {\n    println!(\"hi\");\n}\n");
     dir.write("tool.py", "print('x')\n");
     test::git(dir.path(), {"add", "-A"});

@@ -95,7 +95,9 @@ TEST(YamlEmitter, TextScalarStyles) {
       {"bell\x07", "k: \"bell\\a\"\n"},
       {"\x1b[1m", "k: \"\\e[1m\"\n"},
       {"del\x7f", "k: \"del\\x7F\"\n"},
-      {"\xEF\xBB\xBF" "bom", "k: \"\\uFEFFbom\"\n"},
+      {"\xEF\xBB\xBF"
+       "bom",
+       "k: \"\\uFEFFbom\"\n"},
       {"line\xE2\x80\xA8sep", "k: \"line\\Lsep\"\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_entry(c.text), c.line) << c.text;

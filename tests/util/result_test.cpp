@@ -46,8 +46,7 @@ Status check_both(int a, int b) {
 TEST(Result, StatusPropagates) {
   EXPECT_TRUE(check_both(1, 1).ok());
   EXPECT_EQ(check_both(0, 1).error().chain(), std::vector<std::string>{"not positive"});
-  EXPECT_EQ(check_both(1, 0).error().chain(),
-            (std::vector<std::string>{"second", "not positive"}));
+  EXPECT_EQ(check_both(1, 0).error().chain(), (std::vector<std::string>{"second", "not positive"}));
 }
 
 }  // namespace

@@ -27,8 +27,7 @@ std::string hex(const Sha1Digest& d) {
 std::vector<std::pair<const char*, sha1_blocks::BlockFunction>> block_functions() {
   std::vector<std::pair<const char*, sha1_blocks::BlockFunction>> out{
       {"portable", sha1_blocks::portable}};
-  if (sha1_blocks::processor() != nullptr)
-    out.emplace_back("processor", sha1_blocks::processor());
+  if (sha1_blocks::processor() != nullptr) out.emplace_back("processor", sha1_blocks::processor());
   return out;
 }
 
@@ -100,7 +99,8 @@ TEST(Sha1, AgreesWithGitOnBlobObjects) {
     object += '\0';
     object += content;
     for (const auto& [function_name, compress] : block_functions())
-      EXPECT_EQ(hex(sha1_blocks::digest(object, compress)), from_git) << function_name << " " << name;
+      EXPECT_EQ(hex(sha1_blocks::digest(object, compress)), from_git)
+          << function_name << " " << name;
   }
 }
 

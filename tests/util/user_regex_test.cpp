@@ -22,7 +22,9 @@ TEST(UserRegex, InvalidUtf8SubjectNeverMatches) {
   auto re = UserRegex::compile("a");
   ASSERT_TRUE(re.ok());
   EXPECT_FALSE(*re->is_match("\xff\xfe"));
-  EXPECT_TRUE(*re->is_match("\xff" "a"));
+  EXPECT_TRUE(
+      *re->is_match("\xff"
+                    "a"));
 }
 
 TEST(UserRegex, CatastrophicBacktrackingIsAnErrorNotAHang) {

@@ -28,7 +28,7 @@ TEST(Utf8, ValidatesAndReplacesInvalidSequences) {
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xF0\x9F\x98", false, "\xEF\xBF\xBD"},  // truncated four-byte form: one replacement
       {"\xE0\x9F\xBF", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
-      {"\xF4\x8F\xBF\xBF\xC2\x80", true, "\xF4\x8F\xBF\xBF\xC2\x80"},  // U+10FFFF, U+0080
+      {"\xF4\x8F\xBF\xBF\xC2\x80", true, "\xF4\x8F\xBF\xBF\xC2\x80"},   // U+10FFFF, U+0080
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
@@ -64,8 +64,8 @@ TEST(Utf8, DecodesEachFormAtItsBoundsAndTakesOneByteOfAnIllFormedOne) {
       {"\xE0\x9F\xBF", kReplacementChar, 1},      // overlong
       {"\xED\xA0\x80", kReplacementChar, 1},      // surrogate
       {"\xF4\x90\x80\x80", kReplacementChar, 1},  // above U+10FFFF
-      {"\xE2\x82", kReplacementChar, 1},           // truncated
-      {"\x80", kReplacementChar, 1},                // continuation byte
+      {"\xE2\x82", kReplacementChar, 1},          // truncated
+      {"\x80", kReplacementChar, 1},              // continuation byte
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
@@ -79,7 +79,9 @@ TEST(Utf8, DecodesCharactersAndCountsThem) {
   EXPECT_EQ(decode_utf8("é").code, U'é');
   EXPECT_EQ(decode_utf8("é").length, 2u);
   EXPECT_EQ(decode_utf8("\xff").code, kReplacementChar);
-  EXPECT_EQ(count_chars("a🍇\xff" "b"), 4u);
+  EXPECT_EQ(count_chars("a🍇\xff"
+                        "b"),
+            4u);
   std::string out;
   append_utf8(out, 0x1F347);
   EXPECT_EQ(out, "🍇");

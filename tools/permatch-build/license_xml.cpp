@@ -95,8 +95,8 @@ class PlainText {
 struct Parser {
   LicenseSource license;
   bool seen_license = false;
-  int text_depth = 0;    // open <text> elements
-  int header_depth = 0;  // open <standardLicenseHeader> elements
+  int text_depth = 0;      // open <text> elements
+  int header_depth = 0;    // open <standardLicenseHeader> elements
   int optional_depth = 0;  // open <optional> elements
   PlainText main;
   PlainText bare;  // the text without its <optional> blocks

@@ -13,9 +13,9 @@ struct LicenseSource {
   std::string id;
   bool deprecated = false;
   bool exception = false;
-  std::string text;                  // the <text> element as plain text
+  std::string text;                   // the <text> element as plain text
   std::string text_without_optional;  // the same with every <optional> block left out
-  std::vector<std::string> headers;  // each <standardLicenseHeader> as plain text
+  std::vector<std::string> headers;   // each <standardLicenseHeader> as plain text
 };
 
 // Parses one XML document. None with `error` set when the XML is not well-formed or holds no

@@ -166,10 +166,8 @@ IgnoreVerdict IgnoreFile::match(std::string_view path, std::string_view name, bo
 
 GitIgnoreRules::GitIgnoreRules(const std::optional<std::string>& info_exclude,
                                const std::optional<std::string>& excludes_file) {
-  if (info_exclude)
-    info_exclude_ = IgnoreFile::read(*info_exclude, true).value_or(IgnoreFile());
-  if (excludes_file)
-    excludes_file_ = IgnoreFile::read(*excludes_file, true).value_or(IgnoreFile());
+  if (info_exclude) info_exclude_ = IgnoreFile::read(*info_exclude, true).value_or(IgnoreFile());
+  if (excludes_file) excludes_file_ = IgnoreFile::read(*excludes_file, true).value_or(IgnoreFile());
 }
 
 bool GitIgnoreRules::ignored(const IgnoreFolder* folder, std::string_view rel,

@@ -37,9 +37,8 @@ void GramCounts::finish(Repeats repeats, Arena* arena) {
     ascending = compare(pending_[i - 1].key, pending_[i].key) < 0;
   if (!ascending) {
     // Stable, so that among equal keys the later pair stays last.
-    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
-      return compare(a.key, b.key) < 0;
-    });
+    std::stable_sort(pending_.begin(), pending_.end(),
+                     [](const Pending& a, const Pending& b) { return compare(a.key, b.key) < 0; });
     size_t out = 0;
     for (size_t i = 0; i < pending_.size(); ++i) {
       if (out > 0 && pending_[out - 1].key == pending_[i].key) {

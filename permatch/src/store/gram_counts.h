@@ -57,8 +57,7 @@ class GramCounts {
   void pack(const Pending* pairs, size_t size, Arena* arena);
   // Places the columns and the texts of `size` keys in one block (of `arena`, else the set's
   // own) and returns where the texts go.
-  char* lay_out(size_t size, size_t text_bytes, bool narrow_ends, bool narrow_counts,
-                Arena* arena);
+  char* lay_out(size_t size, size_t text_bytes, bool narrow_ends, bool narrow_counts, Arena* arena);
   uint32_t end(size_t i) const { return wide_ends_ == nullptr ? narrow_ends_[i] : wide_ends_[i]; }
   std::string_view key(size_t i) const {
     const uint32_t start = i == 0 ? 0 : end(i - 1);

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "model/info.h"
 #include "data/manifest/package_manifest.h"
+#include "model/info.h"
 
 namespace rg {
 

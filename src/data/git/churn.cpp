@@ -458,9 +458,9 @@ Result<ChurnResult> ChurnWorker::run() && {
 
 Result<ChurnThread> ChurnThread::start(ChurnWorker worker) {
   RG_TRY(WorkerThread<Result<ChurnResult>> thread,
-         WorkerThread<Result<ChurnResult>>::start(
-             [worker = std::move(worker)]() mutable { return std::move(worker).run(); })
-             .context("Failed to start the churn worker thread"));
+         WorkerThread<Result<ChurnResult>>::start([worker = std::move(worker)]() mutable {
+           return std::move(worker).run();
+         }).context("Failed to start the churn worker thread"));
   return ChurnThread(std::move(thread));
 }
 

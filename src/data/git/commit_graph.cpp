@@ -29,8 +29,7 @@ struct Chunk {
 
 }  // namespace
 
-std::optional<CommitGraph::Layer> CommitGraph::load_layer(const std::string& path,
-                                                          uint32_t below,
+std::optional<CommitGraph::Layer> CommitGraph::load_layer(const std::string& path, uint32_t below,
                                                           const std::vector<ObjectId>& bases,
                                                           const ObjectId* expected_hash) {
   std::optional<FileMapping> file = FileMapping::open(path);
@@ -63,7 +62,7 @@ std::optional<CommitGraph::Layer> CommitGraph::load_layer(const std::string& pat
                   : id == chunk_id("EDGE") ? &edges
                   : id == chunk_id("BASE") ? &base
                                            : nullptr;
-    if (slot == nullptr) continue;  // chunks the walk has no use for
+    if (slot == nullptr) continue;                   // chunks the walk has no use for
     if (slot->data != nullptr) return std::nullopt;  // each chunk at most once
     *slot = chunk;
   }
@@ -110,8 +109,7 @@ std::optional<CommitGraph::Layer> CommitGraph::load_layer(const std::string& pat
 std::optional<CommitGraph> CommitGraph::open(const std::filesystem::path& objects_dir) {
   CommitGraph graph;
   std::filesystem::path info = objects_dir / "info";
-  if (std::optional<Layer> single =
-          load_layer((info / "commit-graph").string(), 0, {}, nullptr)) {
+  if (std::optional<Layer> single = load_layer((info / "commit-graph").string(), 0, {}, nullptr)) {
     graph.size_ = single->count;
     graph.layers_.push_back(std::move(*single));
     return graph;

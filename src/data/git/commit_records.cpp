@@ -243,9 +243,8 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
       uint32_t key = first_two(id);
       auto lo = out.sorted_.begin() + out.fanout_[key];
       auto hi = out.sorted_.begin() + out.fanout_[key + 1];
-      auto at = std::lower_bound(lo, hi, id, [](const Record& r, const ObjectId& x) {
-        return id_less(r.id, x);
-      });
+      auto at = std::lower_bound(
+          lo, hi, id, [](const Record& r, const ObjectId& x) { return id_less(r.id, x); });
       if (at == hi || at->id != id) fault("a graph commit missing from the records");
       out.by_graph_pos_[pos] = static_cast<uint32_t>(at - out.sorted_.begin());
     }

@@ -25,8 +25,8 @@ class PackFiles;
 struct DecodedCommit {
   bool placeable = false;  // a tree line and a decodable committer time before anything fails
   int64_t time = 0;        // the committer time
-  std::vector<ObjectId> parents;  // the parent lines before the committer line, in order
-  bool has_author = false;        // an author line that decodes as "name <email> ..."
+  std::vector<ObjectId> parents;           // the parent lines before the committer line, in order
+  bool has_author = false;                 // an author line that decodes as "name <email> ..."
   std::vector<AuthorIdentity> identities;  // the author, then the co-authors, after the mailmap
 };
 
@@ -46,7 +46,7 @@ class CommitRecords {
     State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
-    bool parents_kept = false;  // false: read ahead with a graph, which gives the parents
+    bool parents_kept = false;         // false: read ahead with a graph, which gives the parents
     uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
     int64_t time = 0;
     uint32_t parent_first = 0, parent_count = 0;
@@ -94,8 +94,8 @@ class CommitRecords {
                    std::vector<ObjectId>& parents, std::vector<uint32_t>& identity_refs,
                    const std::function<uint32_t(AuthorIdentity)>& number);
 
-  std::vector<Record> sorted_;        // by id; those the bulk read listed
-  std::vector<uint32_t> fanout_;      // 65537 bounds into sorted_ by the ids' first two bytes
+  std::vector<Record> sorted_;          // by id; those the bulk read listed
+  std::vector<uint32_t> fanout_;        // 65537 bounds into sorted_ by the ids' first two bytes
   std::vector<uint32_t> by_graph_pos_;  // graph position -> index in sorted_
   std::vector<std::unique_ptr<Record>> later_;  // added one at a time; must not move
   std::unordered_map<ObjectId, const Record*, ObjectIdHash> later_index_;

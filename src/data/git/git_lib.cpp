@@ -19,8 +19,7 @@ Status set_up() {
   // writers and fetchers; a reader loses nothing by accepting them. `objectformat` stays
   // refused: object ids of another length cannot be read here.
   const char* extensions[] = {"refstorage", "worktreeconfig", "preciousobjects", "partialclone"};
-  RG_TRY_STATUS(
-      check(git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, std::size(extensions))));
+  RG_TRY_STATUS(check(git_libgit2_opts(GIT_OPT_SET_EXTENSIONS, extensions, std::size(extensions))));
   // A tree the churn reads as a parent's ("old") is read again one commit later as "new"; for
   // trees read through the library (loose objects) the default limit (4 KiB) would keep large
   // ones out of the cache. Packed trees have their own cache (object_reader.h).

@@ -1,9 +1,9 @@
 #include "data/git/history.h"
 
-#include "model/run_options.h"
 #include "data/git/churn.h"
 #include "data/git/mailmap.h"
 #include "data/git/repository.h"
+#include "model/run_options.h"
 
 namespace rg::git {
 namespace {

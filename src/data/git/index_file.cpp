@@ -62,8 +62,7 @@ bool read_varint(Reader& r, uint64_t& value) {
 }
 
 bool valid_mode(uint32_t mode) {
-  return mode == 0100644 || mode == 0100755 || mode == 0120000 || mode == 0160000 ||
-         mode == 040000;
+  return mode == 0100644 || mode == 0100755 || mode == 0120000 || mode == 0160000 || mode == 040000;
 }
 
 Result<IndexEntry> read_entry(Reader& r, uint32_t version, std::string& previous_path) {
@@ -237,12 +236,12 @@ Result<std::vector<IndexEntry>> merge_split(std::vector<IndexEntry> base,
   size_t used = 0;
   for (size_t pos : link.replaced) {
     if (used >= own.size())
-      return Error(fmt::format("too many replacements ({} > {})", link.replaced.size(),
-                               own.size()));
+      return Error(
+          fmt::format("too many replacements ({} > {})", link.replaced.size(), own.size()));
     IndexEntry& source = own[used];
     if (!source.path.empty())
-      return Error(fmt::format("corrupt link extension, entry {} should have zero length name",
-                               used));
+      return Error(
+          fmt::format("corrupt link extension, entry {} should have zero length name", used));
     source.path = std::move(base[pos].path);
     base[pos] = std::move(source);
     removed[pos] = false;
@@ -255,8 +254,8 @@ Result<std::vector<IndexEntry>> merge_split(std::vector<IndexEntry> base,
   std::vector<IndexEntry> added;
   for (size_t i = used; i < own.size(); ++i) {
     if (own[i].path.empty())
-      return Error(fmt::format("corrupt link extension, entry {} should have non-zero length name",
-                               i));
+      return Error(
+          fmt::format("corrupt link extension, entry {} should have non-zero length name", i));
     added.push_back(std::move(own[i]));
   }
   if (added.empty()) return merged;
@@ -268,8 +267,8 @@ Result<std::vector<IndexEntry>> merge_split(std::vector<IndexEntry> base,
   while (i < merged.size() || j < added.size()) {
     if (j == added.size() || (i < merged.size() && compare(merged[i], added[j]) < 0)) {
       // A merged (stage 0) entry added for this path ends its conflict.
-      const bool resolved = j < added.size() && added[j].stage == 0 &&
-                            merged[i].path == added[j].path;
+      const bool resolved =
+          j < added.size() && added[j].stage == 0 && merged[i].path == added[j].path;
       if (!resolved) out.push_back(std::move(merged[i]));
       ++i;
     } else if (i < merged.size() && compare(merged[i], added[j]) == 0) {
@@ -389,8 +388,7 @@ struct FileBytes {
 
 // The file's bytes and its stat data; none when it does not exist. A FIFO or device in the
 // file's place is refused without being waited on.
-Result<std::optional<FileBytes>> read_file(
-    const std::filesystem::path& path) {
+Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
   Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
     if (errno == ENOENT) return std::optional<FileBytes>();

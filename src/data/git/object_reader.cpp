@@ -520,8 +520,8 @@ struct ObjectReader::Packs {
 
 ObjectReader::ObjectReader(git_repository* repo, bool cache_objects,
                            std::shared_ptr<const PackFiles> packs, size_t cache_bytes)
-    : packs_(std::make_unique<Packs>(packs ? std::move(packs) : PackFiles::open(repo),
-                                     cache_bytes)) {
+    : packs_(
+          std::make_unique<Packs>(packs ? std::move(packs) : PackFiles::open(repo), cache_bytes)) {
   packs_->cache_objects = cache_objects;
   git_odb* odb = nullptr;
   if (git_repository_odb(&odb, repo) == 0) odb_.reset(odb);

@@ -6,8 +6,8 @@
 // Measured on a 10k-commit history with a 5k-file tree: 440 allocations per commit before.
 #pragma once
 
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -158,8 +158,8 @@ class Hasher {
     bool safe = safe_to_open(work_tree_ / folder / ".gitattributes");
     if (safe && !folder.empty()) {
       const size_t up = folder.rfind('/');
-      safe = attributes_safe(up == std::string::npos ? std::string("x")
-                                                     : folder.substr(0, up) + "/x");
+      safe =
+          attributes_safe(up == std::string::npos ? std::string("x") : folder.substr(0, up) + "/x");
     }
     folders_.emplace(folder, safe);
     return safe;
@@ -329,9 +329,8 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
   request.excludes_file = excludes_file;
   request.mode = mode;
-  tbb::parallel_invoke(
-      [&] { changes = compare_work_tree(index, work_tree, settings, services); },
-      [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
+  tbb::parallel_invoke([&] { changes = compare_work_tree(index, work_tree, settings, services); },
+                       [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
 
   PendingInfo pending;
   pending.added = added;

@@ -53,8 +53,7 @@ std::optional<Refspec> parse_refspec(std::string_view text, bool fetch) {
     return std::nullopt;
   }
   spec.pattern = src_glob;
-  if (spec.pattern && (stars(lhs) != 1 || (spec.dst && stars(*spec.dst) != 1)))
-    return std::nullopt;
+  if (spec.pattern && (stars(lhs) != 1 || (spec.dst && stars(*spec.dst) != 1))) return std::nullopt;
   spec.src = lhs == "@" ? std::string("HEAD") : std::string(lhs);
 
   if (spec.negative && spec.src.empty()) return std::nullopt;

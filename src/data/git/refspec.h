@@ -28,7 +28,6 @@ std::vector<Refspec> parse_refspecs(const std::vector<std::string>& texts, bool 
 // Where `name` goes by `specs`: none when a negative refspec matches it, else the destination
 // of the first refspec that has one and whose source matches (a pattern's '*' carries the
 // matched text over); none when no such refspec exists. The result may be empty.
-std::optional<std::string> apply_refspecs(const std::vector<Refspec>& specs,
-                                          std::string_view name);
+std::optional<std::string> apply_refspecs(const std::vector<Refspec>& specs, std::string_view name);
 
 }  // namespace rg::git

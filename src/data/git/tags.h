@@ -5,8 +5,8 @@
 #include <string>
 
 #include "data/git/git_lib.h"
-#include "model/info.h"
 #include "data/manifest/package_manifest.h"
+#include "model/info.h"
 #include "util/result.h"
 
 namespace rg::git {

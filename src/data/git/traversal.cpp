@@ -173,9 +173,8 @@ struct HistoryWalk::State {
   // the search.
   Status reach(const ObjectId& id, uint32_t graph_pos = CommitRecords::kNoPosition) {
     if (reached_parents.contains(id)) return Ok{};
-    const CommitRecords::Record* record = graph_pos != CommitRecords::kNoPosition
-                                              ? records.at_graph_position(graph_pos)
-                                              : nullptr;
+    const CommitRecords::Record* record =
+        graph_pos != CommitRecords::kNoPosition ? records.at_graph_position(graph_pos) : nullptr;
     if (record == nullptr) record = records.find(id);
     if (record == nullptr) {
       RG_TRY_STATUS(read_object(id));
@@ -223,10 +222,10 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
   auto state = std::make_unique<State>(repo, mailmap);
   state->shallow = read_shallow(repo);
   if (commit_graph_enabled(repo))
-    state->graph = CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) /
-                                     "objects");
-  state->records = CommitRecords::read_ahead(*state->packs, state->graph ? &*state->graph : nullptr,
-                                             mailmap);
+    state->graph =
+        CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+  state->records =
+      CommitRecords::read_ahead(*state->packs, state->graph ? &*state->graph : nullptr, mailmap);
   // The records now hold the graph's ids; only a commit they miss searches the table again.
   if (state->graph) state->graph->drop_id_pages();
   // Nearly every commit read ahead is reached (the rest are on other branches).
@@ -255,8 +254,7 @@ Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   if (!parents) fault("a yielded commit was never reached");
   s.current_parents.assign(parents->begin(), parents->end());
   for (size_t k = 0; k < s.current_parents.size(); ++k)
-    RG_TRY_STATUS(
-        s.reach(s.current_parents[k], s.parent_positions[s.current.positions_first + k]));
+    RG_TRY_STATUS(s.reach(s.current_parents[k], s.parent_positions[s.current.positions_first + k]));
   const CommitRecords::Record& record = *s.current.record;
   return std::optional<Step>(Step{s.current.id, s.current_parents, s.current.time,
                                   record.has_author, s.records.identities(record)});
@@ -293,8 +291,8 @@ Result<CommitSummary> walk_commits(HistoryWalk walk, const WalkOptions& options,
   CommitSummary summary;
   summary.head = walk.head();
   IgnoredIdentities ignored(options.ignore_author);
-  std::vector<uint64_t> counts;        // by identity index
-  std::vector<uint64_t> selected_in;   // by identity index: the last commit that selected it
+  std::vector<uint64_t> counts;       // by identity index
+  std::vector<uint64_t> selected_in;  // by identity index: the last commit that selected it
   std::vector<uint32_t> selected;
   for (uint64_t commit = 1;; ++commit) {
     RG_TRY(std::optional<HistoryWalk::Step> step, walk.next());

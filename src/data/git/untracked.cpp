@@ -58,9 +58,10 @@ Listing list_folder(const std::string& path) {
     if (type == DT_UNKNOWN) {
       struct stat st;
       if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG
-                                          : S_ISLNK(st.st_mode) ? DT_LNK
-                                                                : DT_UNKNOWN;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISREG(st.st_mode) ? DT_REG
+             : S_ISLNK(st.st_mode) ? DT_LNK
+                                   : DT_UNKNOWN;
     }
     if (type == DT_DIR) {
       listing.entries.push_back({std::string(name), EntryType::Folder});
@@ -198,10 +199,9 @@ class UntrackedWalk {
     std::vector<Folder> roots{Folder{"", nullptr, request_.tracked}};
     // Folders are the work items; each adds the folders to walk that it holds. The pool's own
     // work stealing keeps every thread busy on a wide tree, and no stack grows with depth.
-    tbb::parallel_for_each(roots.begin(), roots.end(),
-                           [this](const Folder& folder, tbb::feeder<Folder>& feeder) {
-                             walk_folder(folder, feeder);
-                           });
+    tbb::parallel_for_each(
+        roots.begin(), roots.end(),
+        [this](const Folder& folder, tbb::feeder<Folder>& feeder) { walk_folder(folder, feeder); });
     return count_.load();
   }
 

@@ -82,7 +82,8 @@ Verdict judge(const IndexEntry& entry, const IndexFile& index, const std::string
   if (type == kLink && !S_ISLNK(st.st_mode)) return Verdict::Modified;
   if (type == kRegular) {
     if (!S_ISREG(st.st_mode)) return Verdict::Modified;
-    if (settings.trust_executable_bit && ((entry.mode ^ st.st_mode) & 0100)) return Verdict::Modified;
+    if (settings.trust_executable_bit && ((entry.mode ^ st.st_mode) & 0100))
+      return Verdict::Modified;
   }
 
   if (same_stat(entry.stat, st, settings)) {

@@ -29,12 +29,8 @@ bool has_overlong_dotted_key(std::string_view text) {
         switch (c) {
           case '#': in = In::Comment; break;
           // Quoted parts of a key ("a"."b") keep the count going.
-          case '"':
-            in = rest.starts_with("\"\"\"") ? (i += 2, In::MultiBasic) : In::Basic;
-            break;
-          case '\'':
-            in = rest.starts_with("'''") ? (i += 2, In::MultiLiteral) : In::Literal;
-            break;
+          case '"': in = rest.starts_with("\"\"\"") ? (i += 2, In::MultiBasic) : In::Basic; break;
+          case '\'': in = rest.starts_with("'''") ? (i += 2, In::MultiLiteral) : In::Literal; break;
           case '.':
             if (++dots > kMaxDotsPerKey) return true;
             break;

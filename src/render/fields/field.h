@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "model/run_options.h"
 #include "model/info.h"
+#include "model/run_options.h"
 #include "render/fields/time_text.h"
 #include "render/styled_line.h"
 

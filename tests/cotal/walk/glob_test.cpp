@@ -26,7 +26,7 @@ TEST(Glob, IgnoreFileSemantics) {
       {"a/**/b", "a/b", true},
       {"a/**/b", "a/x/y/b", true},
       {"a/**/b", "a/xb", false},
-      {"a**b", "axyb", true},       // not a whole component: an ordinary star
+      {"a**b", "axyb", true},  // not a whole component: an ordinary star
       {"a**b", "ax/yb", false},
       {"[abc].txt", "b.txt", true},
       {"[!abc].txt", "b.txt", false},

@@ -22,7 +22,8 @@ void check(std::string_view text, const std::vector<Case>& cases) {
   IgnoreFile file = IgnoreFile::parse(text);
   for (const Case& c : cases) {
     std::string_view path = c.path;
-    std::string_view name = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+    std::string_view name =
+        path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
     EXPECT_EQ(file.match(path, name, c.is_dir), c.verdict) << text << " | " << c.path;
   }
 }
@@ -36,24 +37,22 @@ TEST(IgnoreFile, LastMatchingLineDecides) {
 }
 
 TEST(IgnoreFile, CommentsEscapesAndTrailingSpaces) {
-  check("# comment\n\\#hash\n\\!bang\nspace\\ \ntrail   \n",
-        {{"# comment", false, Verdict::None},
-         {"#hash", false, Verdict::Ignore},
-         {"!bang", false, Verdict::Ignore},
-         {"space ", false, Verdict::Ignore},
-         {"trail", false, Verdict::Ignore},
-         {"trail   ", false, Verdict::None}});
+  check("# comment\n\\#hash\n\\!bang\nspace\\ \ntrail   \n", {{"# comment", false, Verdict::None},
+                                                              {"#hash", false, Verdict::Ignore},
+                                                              {"!bang", false, Verdict::Ignore},
+                                                              {"space ", false, Verdict::Ignore},
+                                                              {"trail", false, Verdict::Ignore},
+                                                              {"trail   ", false, Verdict::None}});
 }
 
 TEST(IgnoreFile, AnchoringAndFolders) {
-  check("/root.txt\nsub/file\nbuild/\n",
-        {{"root.txt", false, Verdict::Ignore},
-         {"a/root.txt", false, Verdict::None},
-         {"sub/file", false, Verdict::Ignore},
-         {"x/sub/file", false, Verdict::None},
-         {"build", true, Verdict::Ignore},
-         {"build", false, Verdict::None},
-         {"deep/build", true, Verdict::Ignore}});
+  check("/root.txt\nsub/file\nbuild/\n", {{"root.txt", false, Verdict::Ignore},
+                                          {"a/root.txt", false, Verdict::None},
+                                          {"sub/file", false, Verdict::Ignore},
+                                          {"x/sub/file", false, Verdict::None},
+                                          {"build", true, Verdict::Ignore},
+                                          {"build", false, Verdict::None},
+                                          {"deep/build", true, Verdict::Ignore}});
 }
 
 TEST(IgnoreFile, CrLfLinesAndLiteralFastPathKeepOrder) {
@@ -83,9 +82,9 @@ TEST(IgnoreFile, ReadsOnlyRegularFiles) {
     bool follow_link;
     bool read;
   };
-  const Row rows[] = {{regular, false, true},      {link, true, true},
-                      {link, false, false},        {fifo, true, false},
-                      {dir.path(), true, false},   {dir.path() / "missing", true, false}};
+  const Row rows[] = {{regular, false, true},    {link, true, true},
+                      {link, false, false},      {fifo, true, false},
+                      {dir.path(), true, false}, {dir.path() / "missing", true, false}};
   for (const Row& row : rows) {
     std::optional<IgnoreFile> file = IgnoreFile::read(row.path.string(), row.follow_link);
     EXPECT_EQ(file.has_value(), row.read) << row.path << " " << row.follow_link;

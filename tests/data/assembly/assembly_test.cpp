@@ -9,8 +9,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "model/run_options.h"
 #include "data/state/state_repo.h"
+#include "model/run_options.h"
 #include "platform/environment.h"
 #include "support/temp_dir.h"
 

@@ -36,11 +36,10 @@ TEST(ExcludesFileEndToEnd, TheStatisticsHonourTheExcludesFileWhereverGitFindsIt)
     home.write(c.home_file, c.home_text);
     if (std::string(c.home_file) == ".gitconfig") home.write("mine", "generated.c\n");
 
-    test::RunResult run = test::run_repoglim(
-        {"-o", "json"}, repo.path(),
-        {{"HOME", home.path().string()},
-         {"XDG_CONFIG_HOME", (home.path() / "xdg").string()},
-         {"GIT_CONFIG_GLOBAL", std::nullopt}});
+    test::RunResult run = test::run_repoglim({"-o", "json"}, repo.path(),
+                                             {{"HOME", home.path().string()},
+                                              {"XDG_CONFIG_HOME", (home.path() / "xdg").string()},
+                                              {"GIT_CONFIG_GLOBAL", std::nullopt}});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find(R"("linesOfCode": 3)"), std::string::npos) << c.what << "\n" << run.out;
   }

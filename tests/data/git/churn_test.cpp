@@ -239,8 +239,8 @@ TEST_F(Churn, LegacyFileModesCompareAsGitCanonicalisesThem) {
     std::set<std::string> expected;
   };
   const Case cases[] = {
-      {"100664", "100644", {}},    {"100644", "100664", {}},    {"100775", "100755", {}},
-      {"100744", "100755", {}},    {"100664", "100755", {"f"}}, {"100700", "100600", {"f"}},
+      {"100664", "100644", {}}, {"100644", "100664", {}},    {"100775", "100755", {}},
+      {"100744", "100755", {}}, {"100664", "100755", {"f"}}, {"100700", "100600", {"f"}},
   };
   for (const Case& c : cases) {
     std::string parent = write_object("commit", "tree " + tree_with(c.old_mode) + "\nauthor " +

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "model/run_options.h"
 #include "data/git/commit_header.h"
 #include "data/git/history.h"
 #include "data/git/repository.h"
+#include "model/run_options.h"
 #include "support/process.h"
 #include "test_repo.h"
 #include "util/user_regex.h"
@@ -236,9 +236,10 @@ TEST_F(GraphStates, AGraphFileOrChainGivesTheResultOfNone) {
   write_file(top_file, bytes.substr(0, bytes.size() / 2));
   graph = CommitGraph::open(repo_->path() / ".git/objects");
   ASSERT_TRUE(graph.has_value());
-  EXPECT_EQ(graph->size(), std::stoull(repo_->run_git({"rev-list", "--count", "--all", "^" + newer,
-                                                       "--not", "--all"})) +
-                               std::stoull(repo_->run_git({"rev-list", "--count", newer})));
+  EXPECT_EQ(
+      graph->size(),
+      std::stoull(repo_->run_git({"rev-list", "--count", "--all", "^" + newer, "--not", "--all"})) +
+          std::stoull(repo_->run_git({"rev-list", "--count", newer})));
   EXPECT_EQ(facts_of(repo_->path()), *baseline_);
 }
 
@@ -256,26 +257,36 @@ TEST_F(GraphStates, ADamagedGraphGivesTheResultOfNone) {
   const std::vector<Case> cases = {
       {"truncated", [](std::string& g) { g.resize(g.size() / 2); }, false},
       {"cut inside the chunk table", [](std::string& g) { g.resize(20); }, false},
-      {"chunk offset past the end", [&](std::string& g) {
+      {"chunk offset past the end",
+       [&](std::string& g) {
          for (size_t i = 0; i < 8; ++i) g[8 + 4 + i] = static_cast<char>(0x7f);
-       }, false},
+       },
+       false},
       {"chunk offsets out of order", [&](std::string& g) { put_be32(g, 8 + 12 + 8, 1); }, false},
       {"bad signature", [](std::string& g) { g[0] = 'X'; }, false},
       {"version 2", [](std::string& g) { g[4] = 2; }, false},
       {"hash version 2", [](std::string& g) { g[5] = 2; }, false},
-      {"ids out of order", [&](std::string& g) {
+      {"ids out of order",
+       [&](std::string& g) {
          std::swap_ranges(g.begin() + oidl, g.begin() + oidl + 20, g.begin() + oidl + 20);
-       }, false},
+       },
+       false},
       {"id outside its fanout bucket", [&](std::string& g) { g[oidl] = '\xff'; }, false},
-      {"first parent out of range", [&](std::string& g) {
+      {"first parent out of range",
+       [&](std::string& g) {
          for (size_t k = 0; k < count; k += 97) put_be32(g, cdat + k * 36 + 20, 0x6fffffff);
-       }, true},
-      {"second parent out of range", [&](std::string& g) {
+       },
+       true},
+      {"second parent out of range",
+       [&](std::string& g) {
          for (size_t k = 0; k < count; k += 89) put_be32(g, cdat + k * 36 + 24, uint32_t(count));
-       }, true},
-      {"edge list index out of range", [&](std::string& g) {
+       },
+       true},
+      {"edge list index out of range",
+       [&](std::string& g) {
          for (size_t k = 0; k < count; k += 83) put_be32(g, cdat + k * 36 + 24, 0x80001000);
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     std::string damaged = sound;
@@ -351,8 +362,8 @@ TEST(CommitGraphWalk, TimesBefore1970AndAfter2514KeepTheirOrderWithAGraph) {
   const int64_t times[] = {-86'400, 17'179'869'184 + 5, 20, 17'179'869'183, -1, 40};
   for (int64_t t : times) {
     std::string sig = "A <a@x> " + std::to_string(t) + " +0000\n";
-    parent = write_commit("tree " + tree + "\nparent " + parent + "\nauthor " + sig +
-                          "committer " + sig + "\nat " + std::to_string(t) + "\n");
+    parent = write_commit("tree " + tree + "\nparent " + parent + "\nauthor " + sig + "committer " +
+                          sig + "\nat " + std::to_string(t) + "\n");
   }
   // Git 2.39 loops forever writing a graph over the merge below: the graph covers the line.
   repo.run_git({"update-ref", "refs/heads/main", parent});

@@ -59,13 +59,22 @@ TEST(TrimUnicodeSpace, TrimsWhiteSpaceCharactersAndKeepsEverythingElse) {
     std::string_view trimmed;
   };
   const Row rows[] = {
-      {"\xE3\x80\x80 Ann\t\xC2\xA0", "Ann"},    // U+3000, U+00A0
-      {"\xE2\x80\xA8\xE2\x80\x8A", ""},         // U+2028, U+200A
-      {"Ann\xE2\x80\x8B", "Ann\xE2\x80\x8B"},   // U+200B is no white space
-      {"A\xC2\xA0" "B", "A\xC2\xA0" "B"},       // inside: kept
-      {"\xA0" "Ann\x80", "\xA0" "Ann\x80"},     // stray continuation bytes are no space
-      {"\xC0\xA0" "Ann", "\xC0\xA0" "Ann"},     // an overlong form of U+0020 is no space
-      {"Ann \xE2\x80", "Ann \xE2\x80"},         // a truncated sequence ends the text
+      {"\xE3\x80\x80 Ann\t\xC2\xA0", "Ann"},   // U+3000, U+00A0
+      {"\xE2\x80\xA8\xE2\x80\x8A", ""},        // U+2028, U+200A
+      {"Ann\xE2\x80\x8B", "Ann\xE2\x80\x8B"},  // U+200B is no white space
+      {"A\xC2\xA0"
+       "B",
+       "A\xC2\xA0"
+       "B"},  // inside: kept
+      {"\xA0"
+       "Ann\x80",
+       "\xA0"
+       "Ann\x80"},  // stray continuation bytes are no space
+      {"\xC0\xA0"
+       "Ann",
+       "\xC0\xA0"
+       "Ann"},                           // an overlong form of U+0020 is no space
+      {"Ann \xE2\x80", "Ann \xE2\x80"},  // a truncated sequence ends the text
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(std::string(row.text)));
@@ -105,8 +114,8 @@ TEST(Mailmap, AgreesWithGitCheckMailmap) {
   ASSERT_TRUE(opened.ok());
   Mailmap map = Mailmap::load(opened->repo.get());
   const std::pair<const char*, const char*> contacts[] = {
-      {"Mapped Empty", ""}, {"Proper", ""},  {"Commit", "c@x"}, {"Old", "old@x"},
-      {"x", "same@x"},      {"Gone", ""},    {"other", "k@x"},
+      {"Mapped Empty", ""}, {"Proper", ""}, {"Commit", "c@x"}, {"Old", "old@x"},
+      {"x", "same@x"},      {"Gone", ""},   {"other", "k@x"},
   };
   for (const auto& [name, email] : contacts) {
     std::string contact = std::string(name) + " <" + email + ">";

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "model/run_options.h"
 #include "data/git/commit_header.h"
 #include "data/git/history.h"
 #include "data/git/mailmap.h"
 #include "data/git/repository.h"
+#include "model/run_options.h"
 #include "support/process.h"
 #include "test_repo.h"
 #include "util/user_regex.h"
@@ -177,8 +177,7 @@ TEST_F(History, AnIgnoreAuthorMatchThatHitsALimitIsAnErrorNamingTheOption) {
   InfoOptions options;
   options.ignore_author = *regex;
   repo.write("d.txt", "d");
-  repo.commit("long name", 1'600'000'600,
-              {std::string(60, 'a') + "!", "long@example.com"});
+  repo.commit("long name", 1'600'000'600, {std::string(60, 'a') + "!", "long@example.com"});
   Result<CommitSummary> summary = collect(options);
   ASSERT_FALSE(summary.ok());
   const std::vector<std::string>& chain = summary.error().chain();

@@ -11,22 +11,23 @@ TEST(Semver, StrictSemver2) {
   for (const char* good : {"0.0.0", "1.2.3", "2.3.4", "1.0.0-alpha.1+build.5", "1.0.0-0.3.7",
                            "1.0.0+001", "1.0.0-x-y-z.--", "18446744073709551615.0.0"})
     EXPECT_TRUE(check_semver(good).ok()) << good;
-  for (const char* bad : {"1.2", "v1.2.3", "01.2.3", "1.02.3", "1.2.3-", "1.2.3+", "1.2.3-01",
-                          "1.2.3-a..b", "1.2.3 ", "", "1.2.3.4", "1.2.x", "1.2.3-α",
-                          "18446744073709551616.0.0"})
+  for (const char* bad :
+       {"1.2", "v1.2.3", "01.2.3", "1.02.3", "1.2.3-", "1.2.3+", "1.2.3-01", "1.2.3-a..b", "1.2.3 ",
+        "", "1.2.3.4", "1.2.x", "1.2.3-α", "18446744073709551616.0.0"})
     EXPECT_FALSE(check_semver(bad).ok()) << bad;
 }
 
 struct Case {
   const char* what;
   std::vector<std::pair<std::string, std::string>> files;  // the first is the manifest read
-  std::optional<PackageManifest> expect;  // none: "Failed to parse Cargo.toml"
+  std::optional<PackageManifest> expect;                   // none: "Failed to parse Cargo.toml"
 };
 
 PackageManifest cargo(std::string name, std::string version, std::optional<std::string> desc = {},
                       std::optional<std::string> license = {}, uint64_t deps = 0) {
-  return PackageManifest{std::move(name), std::move(desc), std::move(version), std::move(license),
-                         deps, PackageManager::Cargo};
+  return PackageManifest{
+      std::move(name),      std::move(desc), std::move(version), std::move(license), deps,
+      PackageManager::Cargo};
 }
 
 TEST(CargoManifest, PackageWithWorkspaceInheritance) {
@@ -35,12 +36,15 @@ TEST(CargoManifest, PackageWithWorkspaceInheritance) {
        {{"Cargo.toml",
          "[package]\nname = \"p\"\nversion = \"1.0.0-alpha.1+build.5\"\ndescription = \"d\"\n"
          "license = \"MIT\"\n[dependencies]\na = \"1\"\nb = { version = \"2\" }\nc = \"3\"\n"
-         "[dev-dependencies]\nd = \"1\"\ne = \"1\"\n[target.'cfg(unix)'.dependencies]\nf = \"1\"\n"}},
+         "[dev-dependencies]\nd = \"1\"\ne = \"1\"\n[target.'cfg(unix)'.dependencies]\nf = "
+         "\"1\"\n"}},
        cargo("p", "1.0.0-alpha.1+build.5", "d", "MIT", 3)},
       {"no version", {{"Cargo.toml", "[package]\nname = \"p\"\n"}}, cargo("p", "0.0.0")},
-      {"two-part version", {{"Cargo.toml", "[package]\nname = \"p\"\nversion = \"1.2\"\n"}},
+      {"two-part version",
+       {{"Cargo.toml", "[package]\nname = \"p\"\nversion = \"1.2\"\n"}},
        std::nullopt},
-      {"v prefix", {{"Cargo.toml", "[package]\nname = \"p\"\nversion = \"v1.2.3\"\n"}},
+      {"v prefix",
+       {{"Cargo.toml", "[package]\nname = \"p\"\nversion = \"v1.2.3\"\n"}},
        std::nullopt},
       {"missing name", {{"Cargo.toml", "[package]\nversion = \"1.2.3\"\n"}}, std::nullopt},
       {"inherits from its own workspace",
@@ -75,7 +79,8 @@ TEST(CargoManifest, PackageWithWorkspaceInheritance) {
         {"Cargo.toml", "[workspace]\n"}},
        std::nullopt},
       {"no root at all",
-       {{"Cargo.toml", "[package]\nname = \"p\"\nversion.workspace = true\n"}}, std::nullopt},
+       {{"Cargo.toml", "[package]\nname = \"p\"\nversion.workspace = true\n"}},
+       std::nullopt},
       {"workspace key pointing at the file-system root",
        {{"Cargo.toml", "[package]\nname = \"p\"\nworkspace = \"/\"\nversion.workspace = true\n"}},
        std::nullopt},

@@ -24,15 +24,15 @@ TEST(ManifestScan, ListsByNameIgnoringCase) {
     dir.write(name, "");
   auto listing = list_directory_sorted(dir.path());
   ASSERT_TRUE(listing.ok());
-  EXPECT_EQ(listing->names, (std::vector<std::string>{"a", "b", "B2", "Cargo.toml",
-                                                      "package.json", "pyproject.toml"}));
+  EXPECT_EQ(listing->names, (std::vector<std::string>{"a", "b", "B2", "Cargo.toml", "package.json",
+                                                      "pyproject.toml"}));
 }
 
 TEST(ManifestScan, PassesOverBrokenAndOddEntries) {
   test::TempDir dir;
-  dir.write("Cargo.toml", "[workspace]\n");     // only a workspace: passed over
-  dir.write("cargo.toml/x", "");                 // wrong case, and a directory
-  dir.write("Package.json", "{}");                // wrong case
+  dir.write("Cargo.toml", "[workspace]\n");  // only a workspace: passed over
+  dir.write("cargo.toml/x", "");             // wrong case, and a directory
+  dir.write("Package.json", "{}");           // wrong case
   dir.write("pyproject.toml", "[project]\nname = \"py\"\n");
   ASSERT_EQ(mkfifo((dir.path() / "package.json").c_str(), 0600), 0);  // never blocks
   EXPECT_EQ(drain(dir.path()), std::vector<PackageManager>{PackageManager::PyProject});

@@ -90,14 +90,18 @@ TEST(IndexFile, ReadsWhatGitLists) {
   const std::pair<const char*, std::function<void(const StateRepo&)>> cases[] = {
       {"version 2", [](const StateRepo&) {}},
       {"assume-unchanged",
-       [](const StateRepo& r) { r.run({"update-index", "--assume-unchanged", "top.txt"}); }},
+       [](const StateRepo& r) {
+         r.run({"update-index", "--assume-unchanged", "top.txt"});
+       }},
       {"intent-to-add (version 3)",
        [](const StateRepo& r) {
          r.write("planned", "p\n");
          r.run({"add", "-N", "planned"});
        }},
       {"skip-worktree",
-       [](const StateRepo& r) { r.run({"update-index", "--skip-worktree", "doc/readme"}); }},
+       [](const StateRepo& r) {
+         r.run({"update-index", "--skip-worktree", "doc/readme"});
+       }},
       {"version 4",
        [](const StateRepo& r) {
          r.run({"update-index", "--index-version", "4"});
@@ -178,9 +182,7 @@ std::string resealed(std::string bytes, const std::function<void(std::string&)>&
   return bytes;
 }
 
-std::string be32(uint32_t v) {
-  return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 std::string parse_outcome(const std::string& bytes) {
   auto no_shared = [](const std::string&) -> Result<std::string> { return Error("no shared"); };
@@ -192,9 +194,7 @@ std::string parse_outcome(const std::string& bytes) {
 TEST(IndexFile, RefusesDamagedFilesInGitsWords) {
   StateRepo repo = base_repo();
   const std::string good = test::read_file(repo.path() / ".git/index");
-  const auto append = [](std::string ext) {
-    return [ext](std::string& b) { b += ext; };
-  };
+  const auto append = [](std::string ext) { return [ext](std::string& b) { b += ext; }; };
   const std::pair<std::string, std::string> cases[] = {
       {good, "6 entries"},
       {resealed(good, append("ZZZZ" + be32(3) + "abc")), "6 entries"},
@@ -208,8 +208,7 @@ TEST(IndexFile, RefusesDamagedFilesInGitsWords) {
       {resealed(good, [](std::string& b) { b.replace(8, 4, be32(0x7fffffff)); }),
        "index file corrupt"},
       {resealed(good, [](std::string& b) { b.replace(4, 4, be32(5)); }), "bad index version 5"},
-      {resealed(good, [](std::string& b) { b.replace(0, 4, "DIRT"); }),
-       "bad signature 0x44495254"},
+      {resealed(good, [](std::string& b) { b.replace(0, 4, "DIRT"); }), "bad signature 0x44495254"},
       {good.substr(0, good.size() - 1), "bad index file sha1 signature"},
       {good.substr(0, good.size() - 20) + std::string(20, '\0'), "6 entries"},  // skipHash
       {good.substr(0, 20), "index file smaller than expected"},
@@ -223,10 +222,11 @@ TEST(IndexFile, RefusesEntriesOutOfOrder) {
   repo.write("b", "2\n");
   repo.run({"add", "."});
   // Both names have one byte at the same place: swapping them breaks the order alone.
-  const std::string bytes = resealed(test::read_file(repo.path() / ".git/index"), [](std::string& b) {
-    const size_t first = 12 + 62, second = 12 + 64 + 62;
-    std::swap(b[first], b[second]);
-  });
+  const std::string bytes =
+      resealed(test::read_file(repo.path() / ".git/index"), [](std::string& b) {
+        const size_t first = 12 + 62, second = 12 + 64 + 62;
+        std::swap(b[first], b[second]);
+      });
   EXPECT_EQ(parse_outcome(bytes), "unordered stage entries in index");
 }
 

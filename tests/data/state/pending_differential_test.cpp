@@ -31,11 +31,10 @@ std::string text(const PendingInfo& p) {
 // modified; conflicts and intent-to-add nowhere. A tracked file that is now a folder shows as
 // deleted (plus, in some modes, untracked entries below it): that is one modification, and
 // nothing below it counts.
-PendingInfo git_pending(const StateRepo& repo, const std::map<std::string, std::optional<std::string>>& env) {
-  const std::string out =
-      test::git(repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames",
-                              "-z"},
-                env);
+PendingInfo git_pending(const StateRepo& repo,
+                        const std::map<std::string, std::optional<std::string>>& env) {
+  const std::string out = test::git(
+      repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
   std::vector<std::pair<std::string, std::string>> items;  // status, path
   for (size_t at = 0; at < out.size();) {
     const size_t end = out.find('\0', at);
@@ -163,10 +162,11 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
         fs::remove(full);
         fs::create_symlink("elsewhere", full);
         break;
-      case 6:
-        fs::permissions(full, fs::perms::owner_exec, fs::perm_options::add);
+      case 6: fs::permissions(full, fs::perms::owner_exec, fs::perm_options::add); break;
+      case 7:
+        r.run({"update-index", "--assume-unchanged", path});
+        r.write(path, "hidden\n");
         break;
-      case 7: r.run({"update-index", "--assume-unchanged", path}); r.write(path, "hidden\n"); break;
       case 8: {  // a folder of tracked files replaced by a file
         const size_t slash = path.find('/');
         if (slash == std::string::npos) break;
@@ -214,11 +214,11 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
     r.write("racy.c", "r2\n");
   }
   if (s.chance(30) && fs::exists(root / "crlf.txt"))
-    fs::last_write_time(root / "crlf.txt", fs::last_write_time(root / "crlf.txt") +
-                                               std::chrono::hours(1));
+    fs::last_write_time(root / "crlf.txt",
+                        fs::last_write_time(root / "crlf.txt") + std::chrono::hours(1));
   if (s.chance(30) && fs::exists(root / "data.dat"))
-    fs::last_write_time(root / "data.dat", fs::last_write_time(root / "data.dat") +
-                                               std::chrono::hours(1));
+    fs::last_write_time(root / "data.dat",
+                        fs::last_write_time(root / "data.dat") + std::chrono::hours(1));
 }
 
 enum class Layout { Plain, Split, SparseCone, SparseIndex, LinkedWorkTree, NoIndex };
@@ -254,9 +254,8 @@ void compare_with_git(unsigned seed, Layout layout) {
     case Layout::Split: main_repo.run({"update-index", "--split-index"}); break;
     case Layout::SparseCone:
     case Layout::SparseIndex: {
-      main_repo.run({"sparse-checkout", "set", layout == Layout::SparseIndex ? "--sparse-index"
-                                                                            : "--cone",
-                     "src"});
+      main_repo.run({"sparse-checkout", "set",
+                     layout == Layout::SparseIndex ? "--sparse-index" : "--cone", "src"});
       // Tracked files outside the cone put back, as they were or changed, and a new one.
       for (const std::string& f : files) {
         if (f.starts_with("src/") || f.find('/') == std::string::npos || !s.chance(50)) continue;
@@ -285,8 +284,9 @@ void compare_with_git(unsigned seed, Layout layout) {
     repo.run({"config", "status.showUntrackedFiles", mode});
     auto ours = git::count_pending(repo.open().get(), std::nullopt);
     ASSERT_TRUE(ours.ok()) << ours.error().message();
-    std::string listing = test::git(
-        repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
+    std::string listing =
+        test::git(repo.path(),
+                  {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
     std::replace(listing.begin(), listing.end(), '\0', '\n');
     EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
   }

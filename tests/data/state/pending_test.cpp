@@ -177,7 +177,9 @@ StateRepo with_submodule(StateRepo& origin_holder) {
 TEST(CountPending, ReadsTheWorkTreesGitReads) {
   const Case cases[] = {
       {"sparse checkout of one folder",
-       [](const StateRepo& r) { r.run({"sparse-checkout", "set", "dir"}); },
+       [](const StateRepo& r) {
+         r.run({"sparse-checkout", "set", "dir"});
+       },
        {0, 0, 0}},
       {"sparse checkout, an edit inside the cone",
        [](const StateRepo& r) {
@@ -224,7 +226,9 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
        },
        {1, 0, 1}},
       {"an empty repository inside the work tree",
-       [](const StateRepo& r) { r.run({"init", "-q", "sub"}); },
+       [](const StateRepo& r) {
+         r.run({"init", "-q", "sub"});
+       },
        {1, 0, 0}},
       {"index version 4 with intent-to-add and assume-unchanged",
        [](const StateRepo& r) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/run_options.h"
 #include "data/git/history.h"
 #include "data/git/traversal.h"
+#include "model/run_options.h"
 #include "state_repo.h"
 
 namespace rg {

@@ -121,20 +121,32 @@ TEST(Untracked, CountsAsGitStatusListsThem) {
   const TreeCase cases[] = {
       {"an untracked folder counts once in normal mode, each file in all mode",
        {{"tracked/a.c", ""}},
-       {{"tracked/new.c", ""}, {"fresh/one.c", ""}, {"fresh/deeper/two.c", ""},
-        {"fresh/deeper/three.c", ""}, {"empty/inside/", ""}},
+       {{"tracked/new.c", ""},
+        {"fresh/one.c", ""},
+        {"fresh/deeper/two.c", ""},
+        {"fresh/deeper/three.c", ""},
+        {"empty/inside/", ""}},
        {2, 4}},
       {"ignored files, re-included ones, a folder of ignored files only",
        {{".gitignore", "*.log\n!keep.log\nbuild/\n!build/wanted.c\n"}, {"src/a.c", ""}},
-       {{"logs/x.log", ""}, {"logs/y.log", ""}, {"src/keep.log", ""}, {"src/drop.log", ""},
+       {{"logs/x.log", ""},
+        {"logs/y.log", ""},
+        {"src/keep.log", ""},
+        {"src/drop.log", ""},
         // below an ignored folder nothing can be re-included
-        {"build/wanted.c", ""}, {"mixed/z.log", ""}, {"mixed/keep.log", ""}},
+        {"build/wanted.c", ""},
+        {"mixed/z.log", ""},
+        {"mixed/keep.log", ""}},
        {2, 2}},
       {"a folder's .gitignore over info/exclude over the excludes file",
        {{"a.c", ""}, {"sub/.gitignore", "!*.txt\n"}},
        {{".git/info/exclude", "*.tmp\n!special.tmp\n"},
         {"~/.config/git/ignore", "*.bak\nspecial.tmp\n*.txt\n"},
-        {"x.tmp", ""}, {"special.tmp", ""}, {"y.bak", ""}, {"z.txt", ""}, {"sub/w.txt", ""}},
+        {"x.tmp", ""},
+        {"special.tmp", ""},
+        {"y.bak", ""},
+        {"z.txt", ""},
+        {"sub/w.txt", ""}},
        {2, 2}},
       {"a byte-order mark before the first pattern",
        {{".gitignore", "\xEF\xBB\xBF*.log\n"}, {"a.c", ""}},
@@ -315,9 +327,9 @@ TEST(Untracked, SparseDirectoryEntryIsATrackedFolder) {
 // ignored files, links and a deep chain; every count compared with git's.
 TEST(Untracked, GeneratedWorkTreesCountAsGitStatus) {
   const std::vector<std::string> patterns = {
-      "*.log", "!keep.log", "d1/", "/f0.txt", "**/tmp/", "d2/*.c", "!d2/f1.c", "f?.tmp",
-      "[ab]*",  "d3",       "!d3", "*.o",    "!*.c",    "d0/d1/", "#x",      "f2.*",
-      "\\!f3",  "d*/f1.txt", "**/f0.c", "d1/**/f2.c", "*", "!*/", "!f1.*"};
+      "*.log", "!keep.log", "d1/",     "/f0.txt",    "**/tmp/", "d2/*.c", "!d2/f1.c", "f?.tmp",
+      "[ab]*", "d3",        "!d3",     "*.o",        "!*.c",    "d0/d1/", "#x",       "f2.*",
+      "\\!f3", "d*/f1.txt", "**/f0.c", "d1/**/f2.c", "*",       "!*/",    "!f1.*"};
   const std::vector<std::string> exts = {".c", ".log", ".tmp", ".txt", ".o", ""};
   for (unsigned seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
@@ -331,8 +343,8 @@ TEST(Untracked, GeneratedWorkTreesCountAsGitStatus) {
       dirs.push_back(parent + "d" + std::to_string(pick(4)) + "/");
     }
     for (int i = 0; i < 40; ++i) {
-      std::string file = dirs[pick(dirs.size())] + "f" + std::to_string(pick(4)) +
-                         exts[pick(exts.size())];
+      std::string file =
+          dirs[pick(dirs.size())] + "f" + std::to_string(pick(4)) + exts[pick(exts.size())];
       if (fs::exists(repo.path() / file) || fs::is_directory(repo.path() / file)) continue;
       bool clash = false;
       for (const std::string& d : dirs)
