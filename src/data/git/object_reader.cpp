@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -110,7 +112,6 @@ struct Pack {
   }
 };
 
-// Applies a Git delta to `base`; nullopt when the delta is damaged.
 bool read_varint(const std::string& d, size_t& pos, uint64_t& out) {
   out = 0;
   for (int shift = 0; pos < d.size() && shift < 64; shift += 7) {
@@ -121,12 +122,14 @@ bool read_varint(const std::string& d, size_t& pos, uint64_t& out) {
   return false;
 }
 
-std::optional<std::string> apply_delta(const std::string& base, const std::string& delta) {
+// Applies a Git delta to `base` into `out` (whose buffer is reused); false when the delta is
+// damaged.
+bool apply_delta(const std::string& base, const std::string& delta, std::string& out) {
   size_t pos = 0;
   uint64_t src_size, dst_size;
-  if (!read_varint(delta, pos, src_size) || !read_varint(delta, pos, dst_size)) return {};
-  if (src_size != base.size() || dst_size > (uint64_t{1} << 32)) return {};
-  std::string out;
+  if (!read_varint(delta, pos, src_size) || !read_varint(delta, pos, dst_size)) return false;
+  if (src_size != base.size() || dst_size > (uint64_t{1} << 32)) return false;
+  out.clear();
   // Not the declared size: a crafted delta of a few bytes declared 4 GiB. A real result is
   // about as large as its base plus what the delta inserts; anything beyond grows as appended.
   out.reserve(static_cast<size_t>(std::min<uint64_t>(dst_size, base.size() + delta.size())));
@@ -136,28 +139,27 @@ std::optional<std::string> apply_delta(const std::string& base, const std::strin
       uint64_t off = 0, len = 0;
       for (int i = 0; i < 4; ++i)
         if (op & (1 << i)) {
-          if (pos >= delta.size()) return {};
+          if (pos >= delta.size()) return false;
           off |= uint64_t(static_cast<unsigned char>(delta[pos++])) << (8 * i);
         }
       for (int i = 0; i < 3; ++i)
         if (op & (0x10 << i)) {
-          if (pos >= delta.size()) return {};
+          if (pos >= delta.size()) return false;
           len |= uint64_t(static_cast<unsigned char>(delta[pos++])) << (8 * i);
         }
       if (len == 0) len = 0x10000;
-      if (off > base.size() || len > base.size() - off) return {};
+      if (off > base.size() || len > base.size() - off) return false;
       out.append(base, off, len);
     } else if (op != 0) {
-      if (op > delta.size() - pos) return {};
+      if (op > delta.size() - pos) return false;
       out.append(delta, pos, op);
       pos += op;
     } else {
-      return {};
+      return false;
     }
-    if (out.size() > dst_size) return {};
+    if (out.size() > dst_size) return false;
   }
-  if (out.size() != dst_size) return {};
-  return out;
+  return out.size() == dst_size;
 }
 
 // A cache in two generations of open-addressing tables: a lookup touches a cache line or two,
@@ -178,8 +180,12 @@ class GenerationCache {
     return copy;
   }
 
+  // Called with each entry of the older generation as it is dropped; it may take the value.
+  void on_drop(std::function<void(RawObject&)> fn) { on_drop_ = std::move(fn); }
+
   void put(const Key& key, const RawObject& value) {
     if (current_.size() >= max_entries_ || bytes_ >= max_bytes_) {
+      if (on_drop_) older_.for_each(on_drop_);
       older_ = std::move(current_);
       current_ = Table();
       bytes_ = 0;
@@ -209,6 +215,11 @@ class GenerationCache {
       return true;
     }
     size_t size() const { return size_; }
+    template <class Fn>
+    void for_each(Fn& fn) {
+      for (Slot& slot : slots_)
+        if (slot.used) fn(slot.value);
+    }
 
    private:
     struct Slot {
@@ -230,6 +241,7 @@ class GenerationCache {
   Table current_, older_;
   size_t bytes_ = 0;  // data held by current_
   size_t max_bytes_, max_entries_;
+  std::function<void(RawObject&)> on_drop_;
 };
 
 // Pack positions are anything but random in their low bits; mix them fully (splitmix64's
@@ -415,7 +427,11 @@ struct ObjectReader::Packs {
         packs(files->impl_->packs),
         recent{cache_bytes / 2, kRecentPerGeneration},
         max_object(cache_bytes / 8),
-        resolved{cache_bytes / 2, SIZE_MAX} {}
+        resolved{cache_bytes / 2, SIZE_MAX},
+        max_spare_bytes(cache_bytes / 2) {
+    recent.on_drop([this](RawObject& object) { recycle(object); });
+    resolved.on_drop([this](RawObject& object) { recycle(object); });
+  }
 
   bool cache_objects = true;
   // Recent objects by id, and resolved objects (delta bases among them) by pack position.
@@ -423,6 +439,35 @@ struct ObjectReader::Packs {
   size_t max_object;  // larger objects are not kept
   GenerationCache<uint64_t, OffsetHash> resolved;
   Inflater inflater;
+
+  // Buffers of objects that both caches have dropped and no caller holds, handed out again for
+  // the next objects read: a new buffer (and its count block) for every inflated or
+  // delta-applied tree was a fifth of the churn, in allocating and freeing.
+  std::vector<std::shared_ptr<std::string>> spare;
+  size_t spare_bytes = 0;
+  size_t max_spare_bytes;
+
+  // Every cached entry keeps a std::string made by new_buffer() (see cache_put).
+  void recycle(RawObject& object) {
+    if (object.keep.use_count() != 1) return;  // still in the other cache, or with a caller
+    // The last other holder may have let go on another thread: see its writes before reuse.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::shared_ptr<std::string> buffer = std::const_pointer_cast<std::string>(
+        std::static_pointer_cast<const std::string>(std::move(object.keep)));
+    object.data = {};
+    if (spare_bytes + buffer->capacity() > max_spare_bytes) return;
+    spare_bytes += buffer->capacity();
+    spare.push_back(std::move(buffer));
+  }
+
+  std::shared_ptr<std::string> new_buffer() {
+    if (spare.empty()) return std::make_shared<std::string>();
+    std::shared_ptr<std::string> buffer = std::move(spare.back());
+    spare.pop_back();
+    spare_bytes -= buffer->capacity();
+    buffer->clear();
+    return buffer;
+  }
 
   static uint64_t key_of(size_t pack, uint64_t offset) { return uint64_t(pack) << 48 | offset; }
 
@@ -467,10 +512,10 @@ struct ObjectReader::Packs {
       if (!entry_header(p, pos, kind, size)) return {};
       unsigned char c = 0;
       if (kind >= GIT_OBJECT_COMMIT && kind <= GIT_OBJECT_TAG) {
-        std::string body;
-        if (!inflate_into(inflater, p, pos, size, body)) return {};
+        std::shared_ptr<std::string> body = new_buffer();
+        if (!inflate_into(inflater, p, pos, size, *body)) return {};
         type = static_cast<git_object_t>(kind);
-        data = std::make_shared<const std::string>(std::move(body));
+        data = std::move(body);
         cache_put(key_of(pi, at), type, data, chain_len != 0);
         break;
       }
@@ -504,9 +549,9 @@ struct ObjectReader::Packs {
       at = base;
     }
     for (size_t k = chain_len; k-- > 0;) {
-      std::optional<std::string> next = apply_delta(*data, chain[k].second);
-      if (!next) return {};
-      data = std::make_shared<const std::string>(std::move(*next));
+      std::shared_ptr<std::string> next = new_buffer();
+      if (!apply_delta(*data, chain[k].second, *next)) return {};
+      data = std::move(next);
       cache_put(key_of(pi, chain[k].first), type, data, k != 0);
     }
     if (chain.size() > 64) chain.resize(64);  // a freak chain keeps no buffers beyond that

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/git/commit_header.h"
 #include "data/git/repository.h"
@@ -60,21 +62,29 @@ TEST(ObjectReader, ReadsEveryPackedObjectAsGitDoes) {
   Result<OpenedRepository> opened = open_repository(repo.path());
   ASSERT_TRUE(opened.ok());
   const char* names[] = {"", "commit", "tree", "blob", "tag"};
-  for (bool cache : {true, false}) {
-    std::shared_ptr<const PackFiles> packs = PackFiles::open(opened->repo.get());
-    ObjectReader reader(opened->repo.get(), cache, packs);
-    // The second round reads from the caches; the third after every page of the pack and its
-    // index was given back, which a read must map again unchanged.
-    for (int round = 0; round < 3; ++round) {
-      if (round == 2) packs->drop_all();
-      for (const auto& [hex, want] : expected) {
-        std::optional<RawObject> got = reader.read_packed(*parse_hex_id(hex));
-        ASSERT_TRUE(got.has_value()) << hex;
-        ASSERT_GE(got->type, 1);
-        ASSERT_LE(got->type, 4);
-        EXPECT_EQ(names[got->type], want.type) << hex;
-        EXPECT_EQ(got->data, want.data) << hex;
+  // A few KiB of cache drops objects all the time, and their buffers are used again for later
+  // reads: the objects of the first round, still held here, must come out of it unchanged.
+  for (size_t cache_bytes : {ObjectReader::kDefaultCacheBytes, size_t{4096}}) {
+    for (bool cache : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "cache " << cache << ", " << cache_bytes << " bytes");
+      std::shared_ptr<const PackFiles> packs = PackFiles::open(opened->repo.get());
+      ObjectReader reader(opened->repo.get(), cache, packs, cache_bytes);
+      std::vector<std::pair<const Expected*, RawObject>> held;
+      // The second round reads from the caches; the third after every page of the pack and
+      // its index was given back, which a read must map again unchanged.
+      for (int round = 0; round < 3; ++round) {
+        if (round == 2) packs->drop_all();
+        for (const auto& [hex, want] : expected) {
+          std::optional<RawObject> got = reader.read_packed(*parse_hex_id(hex));
+          ASSERT_TRUE(got.has_value()) << hex;
+          ASSERT_GE(got->type, 1);
+          ASSERT_LE(got->type, 4);
+          EXPECT_EQ(names[got->type], want.type) << hex;
+          EXPECT_EQ(got->data, want.data) << hex;
+          if (round == 0 && held.size() % 3 == 0) held.emplace_back(&want, *got);
+        }
       }
+      for (const auto& [want, object] : held) EXPECT_EQ(object.data, want->data);
     }
   }
 }
