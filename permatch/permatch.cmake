@@ -17,6 +17,7 @@ add_library(permatch STATIC
   ${PERMATCH_DIR}/src/store/text_data.cpp
   ${PERMATCH_DIR}/src/store/store.cpp
   ${PERMATCH_DIR}/src/store/zstd_source.cpp
+  ${PERMATCH_DIR}/src/store/read_ahead_source.cpp
   ${PERMATCH_DIR}/src/store/msgpack_reader.cpp
   ${PERMATCH_DIR}/src/store/load_store.cpp
   ${PERMATCH_DIR}/src/store/embedded_corpus.cpp

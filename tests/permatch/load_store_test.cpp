@@ -5,10 +5,13 @@
 #include <zstd_errors.h>
 
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "store/msgpack_reader.h"
+#include "store/read_ahead_source.h"
 
 namespace permatch {
 namespace {
@@ -428,6 +431,65 @@ TEST(MsgpackReader, NamesWhereTheDataEnded) {
       message = e.message;
     }
     EXPECT_EQ(message, c.message);
+  }
+}
+
+struct Drained {
+  Bytes bytes;
+  SourceRead last;
+};
+
+// Reads `source` to its end or error, then refills once more: the end or error must repeat.
+Drained drain(ByteSource& source) {
+  Drained out;
+  while (true) {
+    SourceRead read = source.refill();
+    out.bytes.insert(out.bytes.end(), source.next, source.end);
+    if (read.count == 0) {
+      out.last = read;
+      break;
+    }
+  }
+  const SourceRead again = source.refill();
+  EXPECT_EQ(again.count, 0u);
+  EXPECT_EQ(again.error, out.last.error);
+  EXPECT_EQ(source.next, source.end);
+  return out;
+}
+
+Bytes counting(size_t n) {
+  Bytes out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  return out;
+}
+
+TEST(ReadAheadSource, HandsOnTheInnerBytesEndAndError) {
+  struct Case {
+    size_t size;
+    size_t chunk;
+    std::optional<std::string> error;
+  };
+  // Fewer, as many and many more deliveries than the buffers held ahead.
+  const Case cases[] = {
+      {0, 4, std::nullopt},    {0, 4, "incomplete frame"},
+      {3, 4, std::nullopt},    {12, 4, "Corrupted block detected"},
+      {1000, 1, std::nullopt}, {100000, 333, "incomplete frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes by " << c.chunk);
+    const Bytes bytes = counting(c.size);
+    ReadAheadSource ahead(std::make_unique<ChunkedSource>(bytes, c.chunk, c.error));
+    const Drained got = drain(ahead);
+    EXPECT_EQ(got.bytes, bytes);
+    EXPECT_EQ(got.last.error, c.error);
+  }
+}
+
+TEST(ReadAheadSource, ReaderThatStopsEarlyEndsTheThread) {
+  // The reader is destroyed while the thread waits for a free buffer.
+  for (size_t taken : {0u, 1u, 5u}) {
+    ReadAheadSource ahead(std::make_unique<ChunkedSource>(counting(4096), 16));
+    for (size_t i = 0; i < taken; ++i) EXPECT_EQ(ahead.refill().count, 16u);
   }
 }
 

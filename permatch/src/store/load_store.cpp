@@ -11,6 +11,7 @@
 
 #include "preproc/unicode_text.h"
 #include "store/msgpack_reader.h"
+#include "store/read_ahead_source.h"
 #include "store/zstd_source.h"
 
 namespace permatch {
@@ -514,9 +515,11 @@ Expected<Store> load_store(std::span<const uint8_t> blob) {
       blob.size() < kTagSize ? std::span<const uint8_t>() : blob.subspan(kTagSize);
   Expected<std::unique_ptr<ZstdSource>> source = ZstdSource::open(frames);
   if (!source.ok()) return Failure{std::string(kContext) + source.message()};
+  // Decompression runs ahead on its own thread while the entries are decoded here.
+  ReadAheadSource ahead(std::move(source.value()));
   Store store;
   try {
-    StoreDecoder decoder(*source.value(), store.arena);
+    StoreDecoder decoder(ahead, store.arena);
     decoder.read_store(store);
   } catch (const DecodeError& error) {
     return Failure{std::string(kContext) + error.message};
