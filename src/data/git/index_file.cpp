@@ -11,6 +11,7 @@
 
 #include <tbb/parallel_invoke.h>
 
+#include "data/git/file_mapping.h"
 #include "util/file_read.h"
 #include "util/sha1.h"
 
@@ -32,10 +33,6 @@ constexpr uint16_t kExtendedKnown = kExtendedSkipWorktree | kExtendedIntentToAdd
 Error corrupt() { return Error("index file corrupt"); }
 
 uint16_t be16(const unsigned char* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t be32(const unsigned char* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
 
 // A bounds-checked cursor over the file's bytes.
 struct Reader {
