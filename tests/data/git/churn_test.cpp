@@ -89,17 +89,6 @@ class Churn : public ::testing::Test {
     return id.value_or(ObjectId{});
   }
 
-  // Writes an object as given, without checks; returns its id.
-  std::string write_object(const std::string& type, const std::string& content) {
-    test::RunSpec spec;
-    spec.argv = {"git", "hash-object", "-t", type, "-w", "--literally", "--stdin"};
-    spec.cwd = repo.path();
-    spec.stdin_text = content;
-    test::RunResult r = test::run(spec);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    return r.out.substr(0, 40);
-  }
-
   Result<bool> count(const ObjectId& id, FileChanges& changes) {
     ObjectReader reader(handle.get());
     Result<std::optional<RawObject>> commit = reader.read(id);
@@ -226,11 +215,11 @@ TEST_F(Churn, EachKindOfChangeCountsAsGitsTreeDiffSays) {
 }
 
 TEST_F(Churn, LegacyFileModesCompareAsGitCanonicalisesThem) {
-  std::string blob = write_object("blob", "same");
+  std::string blob = repo.write_object("blob", "same");
   ObjectId blob_id = id_of(blob);
   std::string raw_blob(reinterpret_cast<const char*>(blob_id.bytes.data()), 20);
   auto tree_with = [&](const std::string& mode) {
-    return write_object("tree", mode + " f" + std::string(1, '\0') + raw_blob);
+    return repo.write_object("tree", mode + " f" + std::string(1, '\0') + raw_blob);
   };
   const std::string sig = "A <a@x> 1700000000 +0000\n";
   struct Case {
@@ -243,11 +232,12 @@ TEST_F(Churn, LegacyFileModesCompareAsGitCanonicalisesThem) {
       {"100744", "100755", {}}, {"100664", "100755", {"f"}}, {"100700", "100600", {"f"}},
   };
   for (const Case& c : cases) {
-    std::string parent = write_object("commit", "tree " + tree_with(c.old_mode) + "\nauthor " +
-                                                    sig + "committer " + sig + "\nold\n");
+    std::string parent = repo.write_object(
+        "commit", "tree " + tree_with(c.old_mode) + "\nauthor " + sig + "committer " + sig +
+                      "\nold\n");
     std::string child =
-        write_object("commit", "tree " + tree_with(c.new_mode) + "\nparent " + parent +
-                                   "\nauthor " + sig + "committer " + sig + "\nnew\n");
+        repo.write_object("commit", "tree " + tree_with(c.new_mode) + "\nparent " + parent +
+                                        "\nauthor " + sig + "committer " + sig + "\nnew\n");
     open();
     EXPECT_EQ(counted(child), c.expected) << c.old_mode << " -> " << c.new_mode;
     EXPECT_EQ(counted(child), git_counted(child)) << c.old_mode << " -> " << c.new_mode;
@@ -280,7 +270,7 @@ TEST_F(Churn, MissingAndDamagedObjects) {
   auto commit = [&](const std::string& tree, const std::string& parent) {
     std::string body = "tree " + tree + "\n";
     if (!parent.empty()) body += "parent " + parent + "\n";
-    return write_object("commit", body + "author " + sig + "committer " + sig + "\nm\n");
+    return repo.write_object("commit", body + "author " + sig + "committer " + sig + "\nm\n");
   };
   test::RunSpec mktree;
   mktree.argv = {"git", "mktree", "--missing"};
@@ -306,7 +296,7 @@ TEST_F(Churn, MissingAndDamagedObjects) {
        {}},
       {"unreadable parent fails", commit(base_tree, damaged), std::nullopt, "", {}},
       {"undecodable tree id fails",
-       write_object("commit", "tree zz\nparent " + base + "\n\nm"),
+       repo.write_object("commit", "tree zz\nparent " + base + "\n\nm"),
        std::nullopt,
        "object parsing failed",
        {}},
@@ -373,7 +363,7 @@ TEST_F(ChurnWorkerRun, StopRuleAfterTheWalkHasEnded) {
 
 TEST_F(ChurnWorkerRun, CommitWithAbsentTreeIsConsumedWithoutCounting) {
   std::string sig = "A <a@x> 1700000009 +0000\n";
-  ObjectId broken = id_of(write_object(
+  ObjectId broken = id_of(repo.write_object(
       "commit", "tree " + std::string(40, '3') + "\nauthor " + sig + "committer " + sig + "\nm"));
   Result<ChurnResult> result = run({broken, ids[0]}, 100);
   ASSERT_TRUE(result.ok()) << result.error().message();

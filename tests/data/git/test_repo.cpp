@@ -43,4 +43,14 @@ std::string TestRepo::commit(const std::string& message, int64_t seconds,
   return id;
 }
 
+std::string TestRepo::write_object(const std::string& type, const std::string& content) const {
+  RunSpec spec;
+  spec.argv = {"git", "hash-object", "-t", type, "-w", "--literally", "--stdin"};
+  spec.cwd = path();
+  spec.stdin_text = content;
+  RunResult written = run(spec);
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  return written.out.substr(0, 40);
+}
+
 }  // namespace rg::test

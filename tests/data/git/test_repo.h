@@ -36,6 +36,10 @@ class TestRepo {
   // dated `seconds` after 1970 in UTC; returns the new commit's id.
   std::string commit(const std::string& message, int64_t seconds, const Person& author = {}) const;
 
+  // Writes an object of `type` with `content` as given, without git's checks, so that broken
+  // objects can be made; returns its id.
+  std::string write_object(const std::string& type, const std::string& content) const;
+
  private:
   TempDir dir_;
 };

@@ -225,15 +225,7 @@ TEST(HistoryWalk, BrokenHistoryFailsUnderTheTraverseContext) {
   std::string root = repo.commit("root", 1'650'000'000);
   std::string tree = repo.run_git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
   std::string sig = "A <a@x> 1650000001 +0000\n";
-  auto write_commit = [&](const std::string& text) {
-    test::RunSpec spec;
-    spec.argv = {"git", "hash-object", "-t", "commit", "-w", "--literally", "--stdin"};
-    spec.cwd = repo.path();
-    spec.stdin_text = text;
-    test::RunResult written = test::run(spec);
-    EXPECT_EQ(written.exit_code, 0) << written.err;
-    return written.out.substr(0, 40);
-  };
+  auto write_commit = [&](const std::string& text) { return repo.write_object("commit", text); };
   std::string absent(40, '7');
   std::string authorless =
       write_commit("tree " + tree + "\nparent " + root + "\ncommitter " + sig + "\nm\n");
