@@ -23,13 +23,7 @@ std::string counted(uint64_t n, std::string_view one, std::string_view many,
   return fmt::format("{} {}", numfmt_grouped(n, separator), many);
 }
 
-// Unicode White_Space, not just the ASCII set: a description may use no-break spaces.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
+// Split at Unicode White_Space, not just the ASCII set: a description may use no-break spaces.
 std::vector<std::string_view> split_words(std::string_view text) {
   std::vector<std::string_view> words;
   size_t start = 0;
