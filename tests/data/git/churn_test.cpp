@@ -232,9 +232,8 @@ TEST_F(Churn, LegacyFileModesCompareAsGitCanonicalisesThem) {
       {"100744", "100755", {}}, {"100664", "100755", {"f"}}, {"100700", "100600", {"f"}},
   };
   for (const Case& c : cases) {
-    std::string parent = repo.write_object(
-        "commit", "tree " + tree_with(c.old_mode) + "\nauthor " + sig + "committer " + sig +
-                      "\nold\n");
+    std::string parent = repo.write_object("commit", "tree " + tree_with(c.old_mode) + "\nauthor " +
+                                                         sig + "committer " + sig + "\nold\n");
     std::string child =
         repo.write_object("commit", "tree " + tree_with(c.new_mode) + "\nparent " + parent +
                                         "\nauthor " + sig + "committer " + sig + "\nnew\n");
