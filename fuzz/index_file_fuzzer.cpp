@@ -9,7 +9,7 @@
 
 #include "data/state/index_file.h"
 #include "fuzz_support.h"
-#include "util/sha1.h"
+#include "util/digest.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "data/objects/file_mapping.h"
 #include "util/file_read.h"
-#include "util/sha1.h"
+#include "util/digest.h"
 
 namespace rg::git {
 namespace {

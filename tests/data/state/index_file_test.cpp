@@ -10,7 +10,7 @@
 
 #include "state_repo.h"
 #include "support/temp_dir.h"
-#include "util/sha1.h"
+#include "util/digest.h"
 
 namespace rg {
 namespace {

@@ -15,7 +15,7 @@
 #include "data/objects/git_lib.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "util/sha1.h"
+#include "util/digest.h"
 
 namespace rg::test {
 

@@ -1,4 +1,4 @@
-#include "util/sha1.h"
+#include "util/digest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "util/sha1_blocks.h"
 
 namespace rg {
 namespace {
@@ -23,20 +22,19 @@ std::string hex(const Sha1Digest& d) {
   return out;
 }
 
-// Every block function this machine can run, each named for the failure message.
-std::vector<std::pair<const char*, sha1_blocks::BlockFunction>> block_functions() {
-  std::vector<std::pair<const char*, sha1_blocks::BlockFunction>> out{
-      {"portable", sha1_blocks::portable}};
-  if (sha1_blocks::processor() != nullptr) out.emplace_back("processor", sha1_blocks::processor());
-  return out;
-}
-
-// Bytes that repeat only after 251 (a prime), so a block read from the wrong offset or in the
-// wrong word order changes the digest.
+// Bytes that repeat only after 251 (a prime), so a piece fed at the wrong offset or twice
+// changes the digest.
 std::string varied(size_t size) {
   std::string out(size, '\0');
   for (size_t i = 0; i < size; ++i) out[i] = char(i % 251);
   return out;
+}
+
+// `bytes` fed in pieces of `piece` bytes.
+Sha1Digest in_pieces(std::string_view bytes, size_t piece) {
+  Sha1 digest;
+  for (size_t at = 0; at < bytes.size(); at += piece) digest.update(bytes.substr(at, piece));
+  return digest.finish();
 }
 
 TEST(Sha1, MatchesKnownDigestsAcrossBlockBoundaries) {
@@ -54,32 +52,36 @@ TEST(Sha1, MatchesKnownDigestsAcrossBlockBoundaries) {
       {std::string(64, 'a'), "0098ba824b5c16427bd7a1122a5a442a25ec644d"},
       {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
   };
-  for (const auto& [name, compress] : block_functions())
-    for (const auto& [input, digest] : cases)
-      EXPECT_EQ(hex(sha1_blocks::digest(input, compress)), digest) << name << " " << input.size();
-  for (const auto& [input, digest] : cases) EXPECT_EQ(hex(sha1(input)), digest) << input.size();
+  for (const auto& [input, digest] : cases) {
+    EXPECT_EQ(hex(sha1(input)), digest) << input.size();
+    for (size_t piece : {1, 7, 64, 1000})
+      EXPECT_EQ(hex(in_pieces(input, piece)), digest) << input.size() << " by " << piece;
+  }
 }
 
-TEST(Sha1, BlockFunctionsAgreeAroundPaddingEdgesAndOnLargeInputs) {
+TEST(Sha1, PiecesGiveTheDigestOfTheWholeAroundPaddingEdgesAndOnLargeInputs) {
   // Every length from 0 to 200 crosses the 55/56/64-byte edges of one, two and three blocks;
-  // the large ones run many blocks through one call, with a partial block after them.
+  // the large ones run many blocks through one update, with a partial block after them.
   std::vector<size_t> sizes;
   for (size_t n = 0; n <= 200; ++n) sizes.push_back(n);
   for (size_t n : {size_t(1) << 20, (size_t(3) << 20) + 57, (size_t(5) << 20) - 9})
     sizes.push_back(n);
-  const auto functions = block_functions();
   for (size_t size : sizes) {
     const std::string input = varied(size);
-    const Sha1Digest expected = sha1_blocks::digest(input, sha1_blocks::portable);
-    for (const auto& [name, compress] : functions)
-      EXPECT_EQ(hex(sha1_blocks::digest(input, compress)), hex(expected)) << name << " " << size;
-    EXPECT_EQ(hex(sha1(input)), hex(expected)) << size;
+    const std::string whole = hex(sha1(input));
+    for (size_t piece : {size_t(3), size_t(63), size_t(65), size_t(4096)})
+      EXPECT_EQ(hex(in_pieces(input, piece)), whole) << size << " by " << piece;
   }
 }
 
-TEST(Sha1, UsesTheProcessorInstructionsWhereThereAreAny) {
-  const sha1_blocks::BlockFunction processor = sha1_blocks::processor();
-  EXPECT_EQ(sha1_blocks::chosen(), processor != nullptr ? processor : sha1_blocks::portable);
+TEST(Sha1, FinishStartsAFreshDigest) {
+  Sha1 digest;
+  digest.update("ab");
+  digest.update("c");
+  EXPECT_EQ(hex(digest.finish()), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(hex(digest.finish()), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  digest.update("abc");
+  EXPECT_EQ(hex(digest.finish()), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
 TEST(Sha1, AgreesWithGitOnBlobObjects) {
@@ -98,9 +100,7 @@ TEST(Sha1, AgreesWithGitOnBlobObjects) {
     std::string object = "blob " + std::to_string(content.size());
     object += '\0';
     object += content;
-    for (const auto& [function_name, compress] : block_functions())
-      EXPECT_EQ(hex(sha1_blocks::digest(object, compress)), from_git)
-          << function_name << " " << name;
+    EXPECT_EQ(hex(sha1(object)), from_git) << name;
   }
 }
 
