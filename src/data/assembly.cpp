@@ -132,10 +132,15 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   // statistics thread still counts, so their work overlaps the count. Their results (failures
   // included) are kept and appended in field order below, so the run's outcome and its first
   // error are those of computing them there.
+  // Both read the index: it is read once, and not at all when both are disabled.
   EarlyFields early;
-  if (!is_disabled(options, InfoFieldKind::Pending))
-    early.pending = git::count_pending(repo, excludes_file);
-  if (!is_disabled(options, InfoFieldKind::Size)) early.size = index_size(repo);
+  const bool pending_enabled = !is_disabled(options, InfoFieldKind::Pending);
+  const bool size_enabled = !is_disabled(options, InfoFieldKind::Size);
+  if (pending_enabled || size_enabled) {
+    git::IndexRead index = git::read_repository_index(repo);
+    if (size_enabled) early.size = index_size(index, repo);
+    if (pending_enabled) early.pending = git::count_pending(repo, excludes_file, std::move(index));
+  }
 
   RG_TRY(std::optional<LanguageLines> language_lines, stats.join());
   std::optional<Language> dominant_language;

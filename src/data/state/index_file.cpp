@@ -12,8 +12,8 @@
 #include <tbb/parallel_invoke.h>
 
 #include "data/objects/file_mapping.h"
-#include "util/file_read.h"
 #include "util/digest.h"
+#include "util/file_read.h"
 
 namespace rg::git {
 namespace {
@@ -428,6 +428,10 @@ Result<std::optional<IndexFile>> read_index_file(const std::filesystem::path& pa
   index.mtime_s = file->st.st_mtim.tv_sec;
   index.mtime_ns = uint32_t(file->st.st_mtim.tv_nsec);
   return std::optional<IndexFile>(std::move(index));
+}
+
+IndexRead read_repository_index(git_repository* repo) {
+  return read_index_file(std::filesystem::path(git_repository_path(repo)) / "index");
 }
 
 namespace {

@@ -62,6 +62,11 @@ Result<IndexFile> parse_index(std::string_view bytes, const SharedIndexLoader& l
 // without blocking. Failure: the operating system's error or the parse error.
 Result<std::optional<IndexFile>> read_index_file(const std::filesystem::path& path);
 
+// The index of `repo`'s work tree, as `read_index_file` reads it: read once per run and handed
+// to every field that needs it.
+using IndexRead = Result<std::optional<IndexFile>>;
+IndexRead read_repository_index(git_repository* repo);
+
 // Replaces every sparse directory entry by the files of its tree, as git expands the index for
 // a listing: stage 0, skip-worktree, no cached stat data (so size 0). Failure: the library's
 // error when a tree cannot be read.

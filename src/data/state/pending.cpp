@@ -1,9 +1,15 @@
 #include "data/state/pending.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <git2/sys/repository.h>
 #include <sys/stat.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <filesystem>
 #include <map>
@@ -12,9 +18,11 @@
 #include <vector>
 
 #include "data/history/repository.h"
+#include "data/state/checkin_attributes.h"
 #include "data/state/config_snapshot.h"
 #include "data/state/index_file.h"
 #include "data/state/worktree_compare.h"
+#include "util/digest.h"
 #include "util/file_read.h"
 
 namespace rg::git {
@@ -96,88 +104,152 @@ std::vector<fs::path> search_folders(int level) {
   return folders;
 }
 
-// Whether a file the attribute rules may be read from is absent or a regular file: only then
-// may the library's filters open it (a FIFO would block them).
-bool safe_to_open(const fs::path& path) {
+// The blob id of the regular file at `full` as it is stored when no conversion applies. None
+// when `stop_at_cr` and the content holds a carriage return, which a conversion may change.
+// Opened without following a link and without blocking: anything but a regular file is an
+// error, as is a file whose size changes while it is read.
+Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr) {
+  const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return os_error(errno);
+  const struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close_at_end{fd};
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return S_ISREG(st.st_mode);
+  if (::fstat(fd, &st) != 0) return os_error(errno);
+  if (!S_ISREG(st.st_mode)) return Error(fmt::format("'{}' is not a regular file", full.native()));
+  Sha1 digest;
+  const std::string header = fmt::format("blob {}", uint64_t(st.st_size));
+  digest.update(std::string_view(header.c_str(), header.size() + 1));  // with its NUL
+  char buffer[65536];
+  uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return os_error(errno);
+    if (n == 0) break;
+    const std::string_view piece(buffer, size_t(n));
+    if (stop_at_cr && piece.find('\r') != std::string_view::npos) return std::optional<ObjectId>();
+    digest.update(piece);
+    total += uint64_t(n);
+  }
+  if (total != uint64_t(st.st_size))
+    return Error(fmt::format("'{}' changed while it was read", full.native()));
+  const Sha1Digest id = digest.finish();
+  ObjectId out;
+  std::copy(id.begin(), id.end(), out.bytes.begin());
+  return std::optional<ObjectId>(out);
 }
 
-// Hashes work-tree files as `git add` would store them. The clean conversions come from the
-// library's filters (end of line and ident from core.autocrlf, core.eol and the attributes); a
-// filter driver named by the attributes is never run, as the library has none registered.
+// Hashes work-tree files as `git add` would store them, from many threads at once. Where the
+// attributes say no conversion applies, from our own reading of the file; elsewhere through the
+// library's filters (end of line and ident from core.autocrlf, core.eol and the attributes) on
+// a handle of the calling thread's own. A filter driver named by the attributes is never run,
+// as the library has none registered.
 class Hasher {
  public:
   Hasher(git_repository* repo, const fs::path& work_tree, const ConfigSnapshot& config,
          const IndexFile& index)
-      : repo_(repo), work_tree_(work_tree), index_(index) {
-    std::vector<fs::path> global{fs::path(git_repository_path(repo)) / "info/attributes",
-                                 fs::path(git_repository_commondir(repo)) / "info/attributes"};
-    // The files the library's filters would read, found as the library finds them.
-    if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
-      global.emplace_back(*file);
-    else
-      for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))
-        global.push_back(folder / "attributes");
-    for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
-      global.push_back(folder / "gitattributes");
-    for (const fs::path& path : global) globals_safe_ = globals_safe_ && safe_to_open(path);
-  }
+      : repo_(repo), work_tree_(work_tree), index_(index), attributes_(sources(config)) {}
 
-  Result<ObjectId> operator()(const std::string& relative, uint32_t index_mode) {
+  Result<ObjectId> operator()(const std::string& relative, uint32_t index_mode) const {
     const fs::path full = work_tree_ / relative;
-    git_oid oid;
     if ((index_mode & 0170000) == 0120000) {
       std::string target(4096, '\0');
       const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
       if (n < 0) return os_error(errno);
-      RG_TRY_STATUS(check(git_odb_hash(&oid, target.data(), size_t(n), GIT_OBJECT_BLOB)));
-      return ObjectId::from(oid);
+      target.resize(size_t(n));
+      return blob_id(target);
     }
-    if (attributes_safe(relative)) {
-      RG_TRY(git_repository * repo, filter_repository());
-      RG_TRY_STATUS(check(
-          git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
-      return ObjectId::from(oid);
+    const CheckinDecision decision = attributes_.decide(relative);
+    if (decision.conversion != Conversion::Possible) {
+      RG_TRY(std::optional<ObjectId> id,
+             hash_as_is(
+                 full, decision.conversion == Conversion::IfCarriageReturn && decision.files_safe));
+      if (id) return *id;
     }
-    // An attributes file that is no regular file: the content as it is, unconverted.
-    RG_TRY(std::string bytes, read_regular_file(full));
-    RG_TRY_STATUS(check(git_odb_hash(&oid, bytes.data(), bytes.size(), GIT_OBJECT_BLOB)));
+    // An attribute file that is no regular file: the content as it is, unconverted, since the
+    // library's filters would block opening it.
+    if (!decision.files_safe) {
+      RG_TRY(std::optional<ObjectId> id, hash_as_is(full, false));
+      return *id;
+    }
+    RG_TRY(git_repository * repo, filter_repository());
+    git_oid oid;
+    RG_TRY_STATUS(check(
+        git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
     return ObjectId::from(oid);
   }
 
  private:
-  // The ".gitattributes" of every folder from the top down to the file's own.
-  bool attributes_safe(const std::string& relative) {
-    if (!globals_safe_) return false;
-    const size_t slash = relative.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
-    auto known = folders_.find(folder);
-    if (known != folders_.end()) return known->second;
-    bool safe = safe_to_open(work_tree_ / folder / ".gitattributes");
-    if (safe && !folder.empty()) {
-      const size_t up = folder.rfind('/');
-      safe =
-          attributes_safe(up == std::string::npos ? std::string("x") : folder.substr(0, up) + "/x");
+  static ObjectId blob_id(std::string_view content) {
+    Sha1 digest;
+    const std::string header = fmt::format("blob {}", content.size());
+    digest.update(std::string_view(header.c_str(), header.size() + 1));
+    digest.update(content);
+    const Sha1Digest id = digest.finish();
+    ObjectId out;
+    std::copy(id.begin(), id.end(), out.bytes.begin());
+    return out;
+  }
+
+  AttributeSources sources(const ConfigSnapshot& config) const {
+    AttributeSources out;
+    // The files the library's filters would read, found as the library finds them.
+    for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
+      out.system_and_user.push_back((folder / "gitattributes").string());
+    if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
+      out.system_and_user.push_back(*file);
+    else
+      for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))
+        out.system_and_user.push_back((folder / "attributes").string());
+    out.info = (fs::path(git_repository_commondir(repo_)) / "info/attributes").string();
+    out.work_tree = work_tree_.string();
+    out.index = &index_;
+    out.read_blob = [this](const ObjectId& id) -> std::optional<std::string> {
+      Result<ThreadHandle*> handle = thread_handle();
+      if (!handle.ok()) return std::nullopt;
+      git_blob* raw = nullptr;
+      const git_oid oid = id.oid();
+      if (git_blob_lookup(&raw, (*handle)->repo.get(), &oid) < 0) {
+        git_error_clear();
+        return std::nullopt;
+      }
+      Ptr<git_blob> blob(raw);
+      return std::string(static_cast<const char*>(git_blob_rawcontent(raw)),
+                         size_t(git_blob_rawsize(raw)));
+    };
+    return out;
+  }
+
+  // A library handle of the calling thread's own: handles are not shared between threads.
+  struct ThreadHandle {
+    Ptr<git_repository> repo;
+    Ptr<git_index> memory;  // the index the library's filters read, when it cannot
+    bool filters_ready = false;
+  };
+
+  Result<ThreadHandle*> thread_handle() const {
+    ThreadHandle& handle = handles_.local();
+    if (!handle.repo) {
+      RG_TRY(handle.repo, clone_handle(repo_));
     }
-    folders_.emplace(folder, safe);
-    return safe;
+    return &handle;
   }
 
   // The library's filters look into the index (attribute files kept only there, and whether
-  // the stored file has carriage returns). The library refuses split and sparse indexes: then a
-  // second handle gets an index in memory made from our reading of the file.
-  Result<git_repository*> filter_repository() {
-    if (filter_repo_ != nullptr) return filter_repo_;
+  // the stored file has carriage returns). The library refuses split and sparse indexes: then
+  // the handle gets an index in memory made from our reading of the file.
+  Result<git_repository*> filter_repository() const {
+    RG_TRY(ThreadHandle * handle, thread_handle());
+    if (handle->filters_ready) return handle->repo.get();
     git_index* own = nullptr;
-    if (git_repository_index(&own, repo_) == 0) {
+    if (git_repository_index(&own, handle->repo.get()) == 0) {
       git_index_free(own);
-      filter_repo_ = repo_;
-      return filter_repo_;
+      handle->filters_ready = true;
+      return handle->repo.get();
     }
     git_error_clear();
-    RG_TRY(clone_, clone_handle(repo_));
     git_index* raw = nullptr;
     RG_TRY_STATUS(check(git_index_new(&raw)));
     Ptr<git_index> memory(raw);
@@ -189,18 +261,17 @@ class Hasher {
       copy.path = entry.path.c_str();
       RG_TRY_STATUS(check(git_index_add(memory.get(), &copy)));
     }
-    RG_TRY_STATUS(check(git_repository_set_index(clone_.get(), memory.get())));
-    filter_repo_ = clone_.get();
-    return filter_repo_;
+    RG_TRY_STATUS(check(git_repository_set_index(handle->repo.get(), memory.get())));
+    handle->memory = std::move(memory);
+    handle->filters_ready = true;
+    return handle->repo.get();
   }
 
   git_repository* repo_;
   fs::path work_tree_;
   const IndexFile& index_;
-  Ptr<git_repository> clone_;
-  git_repository* filter_repo_ = nullptr;  // repo_ or clone_, once chosen
-  bool globals_safe_ = true;
-  std::unordered_map<std::string, bool> folders_;  // folder -> its attribute files are safe
+  CheckinAttributes attributes_;
+  mutable tbb::enumerable_thread_specific<ThreadHandle> handles_;
 };
 
 enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };
@@ -246,7 +317,7 @@ std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree
 }
 
 Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
-                             std::optional<UntrackedMode> forced_mode);
+                             std::optional<UntrackedMode> forced_mode, IndexRead read);
 
 // A submodule differs when its HEAD is not the recorded commit or, unless ignored, when its own
 // work tree has changes (untracked files included unless ignored), as git status reports it.
@@ -268,7 +339,8 @@ bool submodule_changed(const fs::path& folder, const ObjectId& recorded, Submodu
   if (ignore == SubmoduleIgnore::Dirty) return false;
   std::optional<UntrackedMode> mode;
   if (ignore == SubmoduleIgnore::Untracked) mode = UntrackedMode::None;
-  Result<PendingInfo> inside = count_in(sub.get(), excludes_file, mode);
+  Result<PendingInfo> inside =
+      count_in(sub.get(), excludes_file, mode, read_repository_index(sub.get()));
   // A submodule that cannot be compared counts as changed: git reports it as modified too.
   if (!inside.ok()) return true;
   return inside->added + inside->deleted + inside->modified != 0;
@@ -283,7 +355,8 @@ std::vector<std::string_view> tracked_paths(const IndexFile& index) {
 }
 
 Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
-                             std::optional<UntrackedMode> forced_mode) {
+                             std::optional<UntrackedMode> forced_mode, IndexRead read) {
+  if (!read.ok()) return std::move(read).error();
   RG_TRY(Settings config, Settings::of(repo));
   const UntrackedMode mode =
       forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
@@ -299,9 +372,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   settings.compare_present_skipped = config.flag("core.sparsecheckout", false) &&
                                      !config.flag("sparse.expectfilesoutsideofpatterns", false);
 
-  RG_TRY(std::optional<IndexFile> read,
-         read_index_file(fs::path(git_repository_path(repo)) / "index"));
-  IndexFile index = read ? std::move(*read) : IndexFile{};
+  IndexFile index = *read ? std::move(**read) : IndexFile{};
   if (settings.compare_present_skipped && sparse_directory_present(index, work_tree))
     RG_TRY_STATUS(expand_sparse_directories(index, repo));
 
@@ -348,8 +419,9 @@ UntrackedMode untracked_mode(const std::optional<std::string>& value) {
 }
 
 Result<PendingInfo> count_pending(git_repository* repo,
-                                  const std::optional<std::string>& excludes_file) {
-  return count_in(repo, excludes_file, std::nullopt);
+                                  const std::optional<std::string>& excludes_file,
+                                  IndexRead index) {
+  return count_in(repo, excludes_file, std::nullopt, std::move(index));
 }
 
 }  // namespace rg::git

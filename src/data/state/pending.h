@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/objects/git_lib.h"
+#include "data/state/index_file.h"
 #include "data/state/untracked.h"
 #include "model/info.h"
 #include "util/result.h"
@@ -15,12 +16,13 @@ namespace rg::git {
 // value) is "normal".
 UntrackedMode untracked_mode(const std::optional<std::string>& value);
 
-// Counts the index-to-work-tree differences from our own reading of the index: deleted and
-// modified tracked entries, and the untracked entries git lists, with `excludes_file` (the
-// user's, resolved once for the run) among the ignore rules. Never writes the index. Failure:
-// the index cannot be read (in git's words, e.g. "index uses abcd extension, which we do not
+// Counts the index-to-work-tree differences from our own reading of the index (`index`, read
+// once for the run; none: no index file, which git reads as empty): deleted and modified tracked
+// entries, and the untracked entries git lists, with `excludes_file` (the user's, resolved once
+// for the run) among the ignore rules. Never writes the index. Failure: the index could not be
+// read (its error, in git's words, e.g. "index uses abcd extension, which we do not
 // understand"), a sparse directory's tree cannot be read, or the configuration cannot.
 Result<PendingInfo> count_pending(git_repository* repo,
-                                  const std::optional<std::string>& excludes_file);
+                                  const std::optional<std::string>& excludes_file, IndexRead index);
 
 }  // namespace rg::git

@@ -6,6 +6,7 @@ add_library(repoglim_repostate STATIC
   data/state/refspec.cpp
   data/state/head.cpp
   data/state/index_file.cpp
+  data/state/checkin_attributes.cpp
   data/state/pending.cpp
   data/state/worktree_compare.cpp
   data/state/remote.cpp
@@ -24,11 +25,8 @@ target_link_libraries(repoglim_repostate
   PRIVATE repoglim_platform cotal_walk PkgConfig::TBB
 )
 
-# The benchmark drivers of bench/pending and bench/untracked; not part of the test run.
+# The benchmark driver of bench/untracked; not part of the test run.
 if(REPOGLIM_BENCH)
-  add_executable(pending_bench ${PROJECT_SOURCE_DIR}/bench/pending_bench.cpp)
-  repoglim_defaults(pending_bench)
-  target_link_libraries(pending_bench PRIVATE repoglim_repostate)
   add_executable(untracked_bench ${PROJECT_SOURCE_DIR}/bench/untracked_bench.cpp)
   repoglim_defaults(untracked_bench)
   target_link_libraries(untracked_bench PRIVATE repoglim_repostate PkgConfig::TBB)

@@ -10,7 +10,7 @@
 namespace rg::git {
 namespace {
 
-enum class Verdict : uint8_t { Skip, Clean, Deleted, Modified, Hash, Submodule };
+enum class Verdict : uint8_t { Skip, Clean, Deleted, Modified, Submodule };
 
 constexpr uint32_t kTypeMask = 0170000;
 constexpr uint32_t kRegular = 0100000;
@@ -63,9 +63,15 @@ struct Chunk {
   std::string full, scratch;
 };
 
+// Whether the content at the entry's path is what the index records.
+Verdict by_content(const IndexEntry& entry, const CompareServices& services) {
+  Result<ObjectId> id = services.hash(entry.path, entry.mode);
+  return id.ok() && *id == entry.id ? Verdict::Clean : Verdict::Modified;
+}
+
 // `work_tree` ends in "/".
 Verdict judge(const IndexEntry& entry, const IndexFile& index, const std::string& work_tree,
-              const CompareSettings& settings, Chunk& chunk) {
+              const CompareSettings& settings, const CompareServices& services, Chunk& chunk) {
   if (entry.stage != 0 || entry.intent_to_add || entry.is_sparse_directory() ||
       entry.assume_unchanged)
     return Verdict::Skip;
@@ -90,12 +96,12 @@ Verdict judge(const IndexEntry& entry, const IndexFile& index, const std::string
     // Written in the second the index was written, or later: a change in that second leaves
     // the stat data equal, so only the content can tell.
     const bool racy = index.mtime_s != 0 && index.mtime_s <= int64_t(entry.stat.mtime_s);
-    return racy ? Verdict::Hash : Verdict::Clean;
+    return racy ? by_content(entry, services) : Verdict::Clean;
   }
   // A recorded size of 0 may be git's mark for an entry it could not trust (or one added
   // without stat data): only then does a different size need the content.
   if (entry.stat.size != uint32_t(st.st_size) && entry.stat.size != 0) return Verdict::Modified;
-  return Verdict::Hash;
+  return by_content(entry, services);
 }
 
 }  // namespace
@@ -110,7 +116,7 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
                     [&](const tbb::blocked_range<size_t>& range) {
                       Chunk chunk;
                       for (size_t i = range.begin(); i != range.end(); ++i)
-                        verdicts[i] = judge(entries[i], index, root, settings, chunk);
+                        verdicts[i] = judge(entries[i], index, root, settings, services, chunk);
                     });
 
   TrackedChanges changes;
@@ -121,11 +127,6 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
       case Verdict::Clean: break;
       case Verdict::Deleted: ++changes.deleted; break;
       case Verdict::Modified: ++changes.modified; break;
-      case Verdict::Hash: {
-        Result<ObjectId> id = services.hash(entry.path, entry.mode);
-        if (!id.ok() || *id != entry.id) ++changes.modified;
-        break;
-      }
       case Verdict::Submodule:
         if (services.submodule_changed(entry.path, entry.id)) ++changes.modified;
         break;

@@ -25,7 +25,8 @@ struct CompareSettings {
 // What the comparison asks of the outside world for entries whose stat data cannot decide.
 struct CompareServices {
   // The id the file (or link) at `relative` would get if added, or an error when it cannot be
-  // read; an error counts the entry as modified.
+  // read; an error counts the entry as modified. Called from the worker pool, many threads at
+  // once.
   std::function<Result<ObjectId>(const std::string& relative, uint32_t index_mode)> hash;
   // Whether the submodule checked out at `relative` differs from the commit the index records.
   std::function<bool(const std::string& relative, const ObjectId& recorded)> submodule_changed;
@@ -36,8 +37,9 @@ struct TrackedChanges {
   uint64_t modified = 0;
 };
 
-// Compares every merged (stage 0) entry with the work tree: the stat calls run in parallel on
-// the worker pool, hashing and submodules afterwards on the calling thread. Conflicted and
+// Compares every merged (stage 0) entry with the work tree: the stat calls and the hashing of
+// entries their stat data do not settle run in parallel on the worker pool, submodules
+// afterwards on the calling thread. Conflicted and
 // intent-to-add entries count nowhere; sparse directories, assume-unchanged and skip-worktree
 // entries are not looked at (but see `compare_present_skipped`). `index` must already have its
 // sparse directories expanded where the settings need them.

@@ -282,7 +282,7 @@ void compare_with_git(unsigned seed, Layout layout) {
   for (const char* mode : {"normal", "all", "no"}) {
     SCOPED_TRACE(mode);
     repo.run({"config", "status.showUntrackedFiles", mode});
-    auto ours = git::count_pending(repo.open().get(), std::nullopt);
+    auto ours = repo.pending();
     ASSERT_TRUE(ours.ok()) << ours.error().message();
     std::string listing =
         test::git(repo.path(),
@@ -290,7 +290,7 @@ void compare_with_git(unsigned seed, Layout layout) {
     std::replace(listing.begin(), listing.end(), '\0', '\n');
     EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
   }
-  const SizeInfo size = index_size(repo.open().get());
+  const SizeInfo size = repo.size();
   const SizeInfo expected = layout == Layout::NoIndex ? SizeInfo{} : git_size(repo);
   EXPECT_EQ(size.file_count, expected.file_count);
   EXPECT_EQ(size.repo_size, expected.repo_size);

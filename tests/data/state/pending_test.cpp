@@ -33,7 +33,7 @@ PendingInfo git_pending(const StateRepo& repo) {
 }
 
 PendingInfo pending_of(const StateRepo& repo) {
-  auto pending = git::count_pending(repo.open().get(), std::nullopt);
+  auto pending = repo.pending();
   EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
   return pending.ok() ? *pending : PendingInfo{};
 }
@@ -312,7 +312,7 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
 TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
   StateRepo repo = tracked_repo();
   repo.add_index_extension("abcd");
-  auto pending = git::count_pending(repo.open().get(), std::nullopt);
+  auto pending = repo.pending();
   ASSERT_FALSE(pending.ok());
   EXPECT_EQ(pending.error().chain(),
             std::vector<std::string>{"index uses abcd extension, which we do not understand"});

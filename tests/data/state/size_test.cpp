@@ -12,7 +12,7 @@ namespace {
 
 using test::StateRepo;
 
-SizeInfo size_of(const StateRepo& repo) { return index_size(repo.open().get()); }
+SizeInfo size_of(const StateRepo& repo) { return repo.size(); }
 
 // The sizes and entry count `git ls-files --debug` reports for the index.
 SizeInfo git_size(const StateRepo& repo) {

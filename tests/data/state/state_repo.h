@@ -13,6 +13,8 @@
 
 #include "data/history/repository.h"
 #include "data/objects/git_lib.h"
+#include "data/state/pending.h"
+#include "data/state/size.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "util/digest.h"
@@ -90,6 +92,17 @@ class StateRepo {
     const Sha1Digest digest = sha1(bytes);
     bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
     write(".git/index", bytes);
+  }
+
+  // The Pending field's counts as a run gets them: a fresh handle and one reading of the index.
+  Result<PendingInfo> pending() const {
+    git::Ptr<git_repository> repo = open();
+    return git::count_pending(repo.get(), std::nullopt, git::read_repository_index(repo.get()));
+  }
+  // The Size field's figures, the same way.
+  SizeInfo size() const {
+    git::Ptr<git_repository> repo = open();
+    return index_size(git::read_repository_index(repo.get()), repo.get());
   }
 
   // A fresh library handle, as the assembly opens it.
