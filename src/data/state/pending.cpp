@@ -270,8 +270,9 @@ class Hasher {
   git_repository* repo_;
   fs::path work_tree_;
   const IndexFile& index_;
-  CheckinAttributes attributes_;
+  // Before the attributes, which read index-only attribute files through it as they start.
   mutable tbb::enumerable_thread_specific<ThreadHandle> handles_;
+  CheckinAttributes attributes_;
 };
 
 enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };

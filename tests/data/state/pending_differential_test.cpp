@@ -221,7 +221,16 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
                         fs::last_write_time(root / "data.dat") + std::chrono::hours(1));
 }
 
-enum class Layout { Plain, Split, SparseCone, SparseIndex, LinkedWorkTree, NoIndex };
+enum class Layout {
+  Plain,
+  Split,
+  SparseCone,
+  SparseIndex,
+  LinkedWorkTree,
+  NoIndex,
+  CopiedTree,  // `cp -r` of the whole repository: every file's times and inode differ
+  AllRacy,     // the index file older than every file: no entry's stat data can be trusted
+};
 
 const char* name_of(Layout layout) {
   switch (layout) {
@@ -231,6 +240,8 @@ const char* name_of(Layout layout) {
     case Layout::SparseIndex: return "sparse index";
     case Layout::LinkedWorkTree: return "linked work tree";
     case Layout::NoIndex: return "no index";
+    case Layout::CopiedTree: return "copied tree";
+    case Layout::AllRacy: return "all racy";
   }
   return "?";
 }
@@ -247,7 +258,7 @@ void compare_with_git(unsigned seed, Layout layout) {
   build(s, main_repo, files, origin_parent.path() / "origin");
   if (s.chance(25)) main_repo.merge_with_conflict("clash.c");
 
-  test::TempDir linked_parent;
+  test::TempDir linked_parent, copy_parent;
   StateRepo repo = StateRepo::at(main_repo.path());
   switch (layout) {
     case Layout::Plain: break;
@@ -271,13 +282,23 @@ void compare_with_git(unsigned seed, Layout layout) {
       repo = StateRepo::at(linked);
       break;
     }
-    case Layout::NoIndex: break;
+    case Layout::NoIndex:
+    case Layout::CopiedTree:
+    case Layout::AllRacy: break;
   }
   std::vector<std::string> present;
   for (const std::string& f : files)
     if (fs::exists(fs::symlink_status(repo.path() / f))) present.push_back(f);
   change(s, repo, present);
   if (layout == Layout::NoIndex) fs::remove(main_repo.path() / ".git/index");
+  if (layout == Layout::CopiedTree) {
+    const fs::path copy = copy_parent.path() / "copy";
+    fs::copy(main_repo.path(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    repo = StateRepo::at(copy);
+  }
+  if (layout == Layout::AllRacy)
+    fs::last_write_time(main_repo.path() / ".git/index",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
 
   for (const char* mode : {"normal", "all", "no"}) {
     SCOPED_TRACE(mode);
@@ -298,9 +319,107 @@ void compare_with_git(unsigned seed, Layout layout) {
 
 TEST(PendingDifferential, MatchesGitStatusOnGeneratedWorkTrees) {
   const Layout layouts[] = {Layout::Plain,       Layout::Split,          Layout::SparseCone,
-                            Layout::SparseIndex, Layout::LinkedWorkTree, Layout::NoIndex};
+                            Layout::SparseIndex, Layout::LinkedWorkTree, Layout::NoIndex,
+                            Layout::CopiedTree,  Layout::AllRacy};
   for (unsigned seed = 1; seed <= 10; ++seed)
     for (Layout layout : layouts) compare_with_git(seed * 7919 + unsigned(layout), layout);
+}
+
+// The attribute files' say over a file's check-in, against git: each row commits files of every
+// kind of line ending under its attributes, then touches some (same bytes, new times: only the
+// content can tell), rewrites some with CRLF and some with LF endings, and compares the counts
+// with git's. The rows with attribute files in the work tree also run with those files gone
+// from it, so that the index's copies decide, as they decide for git.
+struct AttributeRow {
+  const char* what;
+  const char* root;  // the top .gitattributes; "" none
+  const char* sub;   // sub/.gitattributes; "" none
+  const char* info;  // .git/info/attributes; "" none
+};
+
+const AttributeRow kAttributeRows[] = {
+    {"no attributes", "", "", ""},
+    {"text", "* text\n", "", ""},
+    {"text=auto", "* text=auto\n", "", ""},
+    {"-text", "* -text\n", "", ""},
+    {"binary macro", "*.txt binary\n", "", ""},
+    {"eol=crlf", "* eol=crlf\n", "", ""},
+    {"eol=lf", "* eol=lf\n", "", ""},
+    {"old crlf attribute", "* -crlf\n", "", ""},
+    {"ident", "* ident\n", "", ""},
+    {"a filter without a driver", "* filter=nothing\n", "", ""},
+    {"own macro", "[attr]mine -text\n*.txt mine\n", "", ""},
+    {"folder over top", "* -text\n", "* text\n", ""},
+    {"top over folder for another pattern", "*.txt text\n", "*.dat -text\n", ""},
+    {"info over the tree", "* -text\n", "", "* text\n"},
+    {"unspecified undoes", "* -text\n", "*.txt !text\n", ""},
+    {"macro in a folder is not allowed", "", "[attr]mine -text\n*.txt mine\n", ""},
+};
+
+void compare_attributes(const AttributeRow& row, const char* autocrlf, bool drop_attribute_files) {
+  SCOPED_TRACE(::testing::Message() << row.what << ", core.autocrlf " << autocrlf
+                                    << (drop_attribute_files ? ", files gone" : ""));
+  test::TempDir empty_home;
+  const std::map<std::string, std::optional<std::string>> env{
+      {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
+  StateRepo repo;
+  repo.run({"config", "core.autocrlf", autocrlf});
+  if (*row.root) repo.write(".gitattributes", row.root);
+  if (*row.sub) repo.write("sub/.gitattributes", row.sub);
+  if (*row.info) repo.write(".git/info/attributes", row.info);
+  const std::pair<const char*, std::string> contents[] = {
+      {"lf", "one\ntwo\n"},
+      {"crlf", "one\r\ntwo\r\n"},
+      {"mixed", "one\r\ntwo\n"},
+      {"lone-cr", "one\rtwo\n"},
+      {"ident", "$Id$\nx\n"},                      // stored as it is
+      {"expanded-ident", "$Id: 0123abcd $\nx\n"},  // stored as "$Id$" by ident
+  };
+  const char* const variants[] = {"touched", "to-crlf", "to-lf"};
+  std::vector<std::string> paths;
+  for (const char* folder : {"", "sub/"})
+    for (const auto& [kind, content] : contents)
+      for (const char* variant : variants)
+        for (const char* ext : {".txt", ".dat"}) {
+          const std::string path = std::string(folder) + kind + "-" + variant + ext;
+          repo.write(path, content);
+          paths.push_back(path);
+        }
+  repo.run({"add", "."});
+  repo.run({"commit", "-q", "-m", "files"});
+  if (drop_attribute_files) {
+    fs::remove(repo.path() / ".gitattributes");
+    fs::remove(repo.path() / "sub/.gitattributes");
+  }
+  for (const std::string& path : paths) {
+    const fs::path full = repo.path() / path;
+    if (path.find("-touched") != std::string::npos) {
+      fs::last_write_time(full, fs::last_write_time(full) + std::chrono::hours(1));
+      continue;
+    }
+    std::string content = test::read_file(full), lines;
+    const bool to_crlf = path.find("-to-crlf") != std::string::npos;
+    for (char c : content) {
+      if (c == '\r') continue;
+      if (c == '\n' && to_crlf) lines += '\r';
+      lines += c;
+    }
+    repo.write(path, lines);
+  }
+  auto ours = repo.pending();
+  ASSERT_TRUE(ours.ok()) << ours.error().message();
+  std::string listing = test::git(
+      repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
+  std::replace(listing.begin(), listing.end(), '\0', '\n');
+  EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
+}
+
+TEST(PendingDifferential, AttributesDecideTheCheckInAsForGit) {
+  for (const AttributeRow& row : kAttributeRows)
+    for (const char* autocrlf : {"false", "true", "input"}) {
+      compare_attributes(row, autocrlf, false);
+      if (*row.root || *row.sub) compare_attributes(row, autocrlf, true);
+    }
 }
 
 }  // namespace
