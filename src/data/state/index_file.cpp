@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include <tbb/parallel_invoke.h>
 
 #include "data/objects/file_mapping.h"
 #include "util/digest.h"
+#include "util/fault.h"
 #include "util/file_read.h"
 
 namespace rg::git {
@@ -277,10 +281,37 @@ Result<std::vector<IndexEntry>> merge_split(std::vector<IndexEntry> base,
   return out;
 }
 
-Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
-                             const SharedIndexLoader* load_shared);
+// Where the checksum and the parse have got to in the file's bytes. What both have passed is
+// handed to `release`, so the bytes and the entries made from them are not all held at once: on
+// a 1,000,000-file index that is 87 MB of bytes beside about 130 MB of entries.
+class Progress {
+ public:
+  explicit Progress(std::function<void(size_t)> release) : release_(std::move(release)) {}
 
-Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_shared) {
+  void hashed(size_t offset) { advance(hashed_, offset); }
+  void parsed(size_t offset) { advance(parsed_, offset); }
+
+ private:
+  void advance(size_t& mine, size_t offset) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mine = offset;
+    const size_t both = std::min(hashed_, parsed_);
+    if (both > released_) {
+      released_ = both;
+      release_(both);
+    }
+  }
+
+  std::function<void(size_t)> release_;  // gives back the bytes below its argument
+  std::mutex mutex_;
+  size_t hashed_ = 0, parsed_ = 0, released_ = 0;
+};
+
+Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
+                             const SharedIndexLoader* load_shared, Progress* progress);
+
+Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_shared,
+                        Progress* progress = nullptr) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < kHeaderSize + kHashSize) return Error("index file smaller than expected");
   const uint32_t signature = be32(data);
@@ -301,16 +332,21 @@ Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_sh
           checksum_ok = true;
           return;
         }
-        const Sha1Digest digest = sha1(bytes.substr(0, body));
-        checksum_ok = std::memcmp(digest.data(), data + body, kHashSize) == 0;
+        Sha1 digest;
+        constexpr size_t kStep = size_t{8} << 20;
+        for (size_t at = 0; at < body; at += kStep) {
+          digest.update(bytes.substr(at, std::min(kStep, body - at)));
+          if (progress != nullptr) progress->hashed(std::min(at + kStep, body));
+        }
+        checksum_ok = std::memcmp(digest.finish().data(), data + body, kHashSize) == 0;
       },
-      [&] { parsed = parse_body(bytes, version, load_shared); });
+      [&] { parsed = parse_body(bytes, version, load_shared, progress); });
   if (!checksum_ok) return Error("bad index file sha1 signature");
   return parsed;
 }
 
 Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
-                             const SharedIndexLoader* load_shared) {
+                             const SharedIndexLoader* load_shared, Progress* progress) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t body = bytes.size() - kHashSize;
   Reader r{data, body, kHeaderSize};
@@ -324,6 +360,8 @@ Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
   for (uint32_t i = 0; i < count; ++i) {
     RG_TRY(IndexEntry entry, read_entry(r, version, previous_path));
     index.entries.push_back(std::move(entry));
+    // Nothing before an entry is read again: the extensions come after them all.
+    if (progress != nullptr && (i + 1) % 8192 == 0) progress->parsed(r.at);
   }
 
   std::optional<Link> link;
@@ -378,9 +416,47 @@ struct Fd {
   }
 };
 
-struct FileBytes {
-  std::string bytes;
-  struct stat st;
+// A file's bytes in pages of their own, so that what has been parsed can be given back before
+// the end: anonymous memory filled by read(2) (a mapping of the file itself would end the run
+// with SIGBUS if the file were cut short while it is parsed).
+class FileBytes {
+ public:
+  FileBytes(void* data, size_t size, const struct stat& st) : data_(data), size_(size), st_(st) {}
+  FileBytes(FileBytes&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)), size_(o.size_), st_(o.st_) {}
+  FileBytes& operator=(FileBytes&&) = delete;
+  ~FileBytes() noexcept {
+    if (data_ != nullptr) ::munmap(data_, capacity());
+  }
+
+  std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+  const struct stat& stat() const { return st_; }
+  void set_size(size_t size) { size_ = size; }
+  char* data() { return static_cast<char*>(data_); }
+
+  // Gives back the whole pages below `offset`; they must not be read again.
+  void release_below(size_t offset) {
+    const size_t end = offset / page() * page();
+    if (end > released_) {
+      // Only a hint: a failure keeps the pages, which is merely the old cost.
+      ::madvise(static_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+      released_ = end;
+    }
+  }
+
+ private:
+  static size_t page() {
+    static const size_t size = size_t(::sysconf(_SC_PAGESIZE));
+    return size;
+  }
+  size_t capacity() const {
+    return std::max<size_t>(1, (st_.st_size + page() - 1) / page()) * page();
+  }
+
+  void* data_;
+  size_t size_;
+  struct stat st_;
+  size_t released_ = 0;
 };
 
 // The file's bytes and its stat data; none when it does not exist. A FIFO or device in the
@@ -395,17 +471,21 @@ Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
   if (::fstat(file.fd, &st) != 0)
     return os_error(errno).context(fmt::format("failed to stat '{}'", path.native()));
   if (!S_ISREG(st.st_mode)) return Error(fmt::format("'{}' is not a regular file", path.native()));
-  std::string bytes(size_t(st.st_size), '\0');
+  const size_t size = size_t(st.st_size);
+  void* data = ::mmap(nullptr, std::max<size_t>(size, 1), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) fault("out of memory for the index file");
+  FileBytes bytes(data, size, st);
   size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
+  while (filled < size) {
+    const ssize_t n = ::read(file.fd, bytes.data() + filled, size - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return os_error(errno).context(fmt::format("failed to read '{}'", path.native()));
     if (n == 0) break;  // shrunk meanwhile: the checksum tells
     filled += size_t(n);
   }
-  bytes.resize(filled);
-  return std::optional<FileBytes>(FileBytes{std::move(bytes), st});
+  bytes.set_size(filled);
+  return std::optional<FileBytes>(std::move(bytes));
 }
 
 }  // namespace
@@ -422,11 +502,12 @@ Result<std::optional<IndexFile>> read_index_file(const std::filesystem::path& pa
     const std::filesystem::path shared = folder / ("sharedindex." + hex);
     RG_TRY(auto read, read_file(shared));
     if (!read) return Error(fmt::format("could not read '{}'", shared.native()));
-    return std::move(read->bytes);
+    return std::string(read->bytes());
   };
-  RG_TRY(IndexFile index, parse_index(file->bytes, load_shared));
-  index.mtime_s = file->st.st_mtim.tv_sec;
-  index.mtime_ns = uint32_t(file->st.st_mtim.tv_nsec);
+  Progress progress([&](size_t offset) { file->release_below(offset); });
+  RG_TRY(IndexFile index, parse(file->bytes(), &load_shared, &progress));
+  index.mtime_s = file->stat().st_mtim.tv_sec;
+  index.mtime_ns = uint32_t(file->stat().st_mtim.tv_nsec);
   return std::optional<IndexFile>(std::move(index));
 }
 
