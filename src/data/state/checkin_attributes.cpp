@@ -150,8 +150,9 @@ std::shared_ptr<const Frame> parse_file(std::string_view text, std::string folde
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(at, end - at);
+    std::string_view line = text.substr(at, end - at);
     at = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.size() >= kMaxLineLength) continue;
     if (std::optional<Rule> rule = parse_line(line, macros_allowed))
       frame->rules.push_back(std::move(*rule));

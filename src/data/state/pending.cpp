@@ -104,6 +104,19 @@ std::vector<fs::path> search_folders(int level) {
   return folders;
 }
 
+// Starts `digest` with a blob's header: "blob", its size in decimal and a NUL.
+void start_blob(Sha1& digest, uint64_t size) {
+  const std::string header = fmt::format("blob {}", size);
+  digest.update(std::string_view(header.c_str(), header.size() + 1));
+}
+
+ObjectId finish_id(Sha1& digest) {
+  const Sha1Digest digits = digest.finish();
+  ObjectId id;
+  std::copy(digits.begin(), digits.end(), id.bytes.begin());
+  return id;
+}
+
 // The blob id of the regular file at `full` as it is stored when no conversion applies. None
 // when `stop_at_cr` and the content holds a carriage return, which a conversion may change.
 // Opened without following a link and without blocking: anything but a regular file is an
@@ -119,8 +132,7 @@ Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr
   if (::fstat(fd, &st) != 0) return os_error(errno);
   if (!S_ISREG(st.st_mode)) return Error(fmt::format("'{}' is not a regular file", full.native()));
   Sha1 digest;
-  const std::string header = fmt::format("blob {}", uint64_t(st.st_size));
-  digest.update(std::string_view(header.c_str(), header.size() + 1));  // with its NUL
+  start_blob(digest, uint64_t(st.st_size));
   char buffer[65536];
   uint64_t total = 0;
   for (;;) {
@@ -135,10 +147,7 @@ Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr
   }
   if (total != uint64_t(st.st_size))
     return Error(fmt::format("'{}' changed while it was read", full.native()));
-  const Sha1Digest id = digest.finish();
-  ObjectId out;
-  std::copy(id.begin(), id.end(), out.bytes.begin());
-  return std::optional<ObjectId>(out);
+  return std::optional<ObjectId>(finish_id(digest));
 }
 
 // Hashes work-tree files as `git add` would store them, from many threads at once. Where the
@@ -158,8 +167,10 @@ class Hasher {
       std::string target(4096, '\0');
       const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
       if (n < 0) return os_error(errno);
-      target.resize(size_t(n));
-      return blob_id(target);
+      Sha1 digest;
+      start_blob(digest, uint64_t(n));
+      digest.update(std::string_view(target.data(), size_t(n)));
+      return finish_id(digest);
     }
     const CheckinDecision decision = attributes_.decide(relative);
     if (decision.conversion != Conversion::Possible) {
@@ -182,17 +193,6 @@ class Hasher {
   }
 
  private:
-  static ObjectId blob_id(std::string_view content) {
-    Sha1 digest;
-    const std::string header = fmt::format("blob {}", content.size());
-    digest.update(std::string_view(header.c_str(), header.size() + 1));
-    digest.update(content);
-    const Sha1Digest id = digest.finish();
-    ObjectId out;
-    std::copy(id.begin(), id.end(), out.bytes.begin());
-    return out;
-  }
-
   AttributeSources sources(const ConfigSnapshot& config) const {
     AttributeSources out;
     // The files the library's filters would read, found as the library finds them.
