@@ -11,6 +11,10 @@
 
 namespace rg::git {
 
+// How deep submodules inside submodules are compared; one nested deeper counts as modified,
+// as one that cannot be compared does.
+inline constexpr size_t kMaxSubmoduleNesting = 32;
+
 // `status.showUntrackedFiles`, byte for byte: "no", "normal", "all"; anything else (or no
 // value) is "normal".
 UntrackedMode untracked_mode(const std::optional<std::string>& value);

@@ -250,6 +250,120 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
   }
 }
 
+TEST(CountPending, WithIgnoreCaseFindsUntrackedNamesInTheIndexWhateverTheirCase) {
+  struct Row {
+    const char* what;
+    bool ignore_case;
+    const char* show_untracked;
+    std::function<void(const StateRepo&)> change;
+    PendingInfo expected;
+  };
+  const auto other_case = [](const StateRepo& r) {
+    r.write("README.MD", "same name, other case\n");
+    r.write("dir/b", "b\n");
+  };
+  const Row rows[] = {
+      {"a file and a folder in another case", true, "normal", other_case, {1, 0, 0}},
+      {"the same, every file listed", true, "all", other_case, {1, 0, 0}},
+      {"the same without ignoreCase", false, "normal", other_case, {2, 0, 0}},
+      {"tracked file deleted, another case present",
+       true,
+       "normal",
+       [](const StateRepo& r) {
+         fs::remove(r.path() / "README.md");
+         r.write("README.MD", "r\n");
+       },
+       {0, 1, 0}},
+      {"tracked folder renamed to another case",
+       true,
+       "normal",
+       [](const StateRepo& r) { fs::rename(r.path() / "Dir", r.path() / "dir"); },
+       {0, 1, 0}},
+      {"a new folder inside a folder of another case",
+       true,
+       "normal",
+       [](const StateRepo& r) {
+         r.write("DIR/sub/c", "c\n");
+         r.write("DIR/sub/d", "d\n");
+       },
+       {1, 0, 0}},
+      {"a new folder inside a folder of another case, every file listed",
+       true,
+       "all",
+       [](const StateRepo& r) {
+         r.write("DIR/sub/c", "c\n");
+         r.write("DIR/sub/d", "d\n");
+       },
+       {2, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StateRepo repo;
+    repo.write("README.md", "r\n");
+    repo.write("Dir/a", "a\n");
+    repo.run({"add", "."});
+    repo.run({"commit", "-q", "-m", "init"});
+    repo.run({"config", "core.ignoreCase", row.ignore_case ? "true" : "false"});
+    repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
+    row.change(repo);
+    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, OpensASparseTreeDagOnlyWhereItsFoldersArePresent) {
+  // A sparse directory present in the work tree is compared file by file, but only the folders
+  // that exist can hold files: the tree of 24 levels (16,777,216 paths) is never listed whole.
+  struct Row {
+    const char* what;
+    std::function<void(const StateRepo&, const std::string& deep_a, const std::string& deep_b)>
+        change;  // deep_a: "d/a/.../a/", every level "a"; deep_b the same with "b"
+    PendingInfo expected;
+  };
+  const Row rows[] = {
+      {"the folder absent", [](const StateRepo&, auto&, auto&) {}, {0, 0, 0}},
+      {"the folder present and empty",
+       [](const StateRepo& r, auto&, auto&) { fs::create_directory(r.path() / "d"); },
+       {0, 0, 0}},
+      {"one file present as committed",
+       [](const StateRepo& r, const std::string& a, auto&) { r.write(a + "f", "leaf\n"); },
+       {0, 0, 0}},
+      {"one file present and changed",
+       [](const StateRepo& r, auto&, const std::string& b) { r.write(b + "f", "changed\n"); },
+       {0, 0, 1}},
+      {"a new file in a present folder",
+       [](const StateRepo& r, auto&, auto&) { r.write("d/b/new", "n\n"); },
+       {1, 0, 0}},
+      {"a file in the folder's place",
+       [](const StateRepo& r, auto&, auto&) { r.write("d", "a file\n"); },
+       {1, 0, 0}},
+      {"a link in place of a folder, pointing back up",
+       [](const StateRepo& r, auto&, auto&) {
+         fs::create_directories(r.path() / "d/a");
+         fs::create_directory_symlink(".", r.path() / "d/a/b");
+       },
+       {1, 0, 0}},
+  };
+  for (const int levels : {4, 24}) {
+    std::string deep_a = "d/", deep_b = "d/";
+    for (int i = 0; i < levels; ++i) {
+      deep_a += "a/";
+      deep_b += "b/";
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << levels << " levels, " << row.what);
+      StateRepo repo;
+      repo.make_sparse_tree_dag(levels);
+      row.change(repo, deep_a, deep_b);
+      EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+      // git lists all 2^levels paths to compare them: only the small tree is worth its time.
+      if (levels < 10) {
+        EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+      }
+    }
+  }
+}
+
 TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
   // git blocks on each of these; the counts are what it would show with the FIFO absent
   // (a FIFO is never an untracked entry).
@@ -275,12 +389,15 @@ TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
 
 TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
   struct Row {
-    const char* what;
-    const char* config_ignore;   // in .git/config; nullptr: unset
-    const char* modules_ignore;  // in .gitmodules; nullptr: unset
-    bool new_commit;             // the submodule's HEAD moved
-    bool untracked_inside;       // an untracked file inside the submodule
-    uint64_t modified;
+    const char* what = "";
+    const char* config_ignore = nullptr;   // in .git/config; nullptr: unset
+    const char* modules_ignore = nullptr;  // in .gitmodules; nullptr: unset
+    bool new_commit = false;               // the submodule's HEAD moved
+    bool untracked_inside = false;         // an untracked file inside the submodule
+    uint64_t modified = 0;
+    const char* diff_ignore = nullptr;     // diff.ignoreSubmodules; nullptr: unset
+    const char* show_untracked = nullptr;  // status.showUntrackedFiles; nullptr: unset
+    bool edited_inside = false;            // a tracked file of the submodule edited
   };
   const Row rows[] = {
       {"unchanged", nullptr, nullptr, false, false, 0},
@@ -291,6 +408,63 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
       {"dirty setting still shows a new commit", "dirty", nullptr, true, false, 1},
       {"all in the repository", "all", nullptr, true, true, 0},
       {"the repository wins over .gitmodules", "none", "all", true, false, 1},
+      {.what = "diff.ignoreSubmodules all hides an untracked file",
+       .untracked_inside = true,
+       .modified = 0,
+       .diff_ignore = "all"},
+      {.what = "diff.ignoreSubmodules all hides a new commit",
+       .new_commit = true,
+       .modified = 0,
+       .diff_ignore = "all"},
+      {.what = "diff.ignoreSubmodules dirty hides an edit",
+       .modified = 0,
+       .diff_ignore = "dirty",
+       .edited_inside = true},
+      {.what = "diff.ignoreSubmodules dirty still shows a new commit",
+       .new_commit = true,
+       .modified = 1,
+       .diff_ignore = "dirty"},
+      {.what = "diff.ignoreSubmodules untracked hides an untracked file",
+       .untracked_inside = true,
+       .modified = 0,
+       .diff_ignore = "untracked"},
+      {.what = "diff.ignoreSubmodules untracked still shows an edit",
+       .modified = 1,
+       .diff_ignore = "untracked",
+       .edited_inside = true},
+      {.what = "diff.ignoreSubmodules none",
+       .untracked_inside = true,
+       .modified = 1,
+       .diff_ignore = "none"},
+      {.what = "the repository's submodule setting wins over diff.ignoreSubmodules",
+       .config_ignore = "none",
+       .untracked_inside = true,
+       .modified = 1,
+       .diff_ignore = "all"},
+      {.what = ".gitmodules wins over diff.ignoreSubmodules",
+       .modules_ignore = "none",
+       .untracked_inside = true,
+       .modified = 1,
+       .diff_ignore = "all"},
+      {.what = "an invalid .gitmodules setting leaves diff.ignoreSubmodules in force",
+       .modules_ignore = "sometimes",
+       .untracked_inside = true,
+       .modified = 0,
+       .diff_ignore = "all"},
+      {.what = "untracked files not shown: none inside a submodule count either",
+       .untracked_inside = true,
+       .modified = 0,
+       .show_untracked = "no"},
+      {.what = "untracked files not shown, diff.ignoreSubmodules none",
+       .untracked_inside = true,
+       .modified = 0,
+       .diff_ignore = "none",
+       .show_untracked = "no"},
+      {.what = "untracked files not shown, but the submodule's own setting none shows them",
+       .config_ignore = "none",
+       .untracked_inside = true,
+       .modified = 1,
+       .show_untracked = "no"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -301,12 +475,56 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
       repo.run({"commit", "-q", "-am", "ignore"});
     }
     if (row.config_ignore) repo.run({"config", "submodule.sub.ignore", row.config_ignore});
+    if (row.diff_ignore) repo.run({"config", "diff.ignoreSubmodules", row.diff_ignore});
+    if (row.show_untracked) repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
     StateRepo sub = StateRepo::at(repo.path() / "sub");
     if (row.new_commit) sub.commit("a.txt", "moved on\n");
     if (row.untracked_inside) sub.write("scratch.txt", "s");
+    if (row.edited_inside) sub.write("b.txt", "edited\n");
     EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
     EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
   }
+}
+
+TEST(CountPending, ASubmoduleThatLeadsBackIntoItsSuperprojectCountsAsModified) {
+  // The submodule's git folder, a clone of the superproject, names the superproject's folder
+  // as its work tree, and its index holds the gitlink too: comparing the submodule compares
+  // the superproject again, without end unless the comparison notices.
+  StateRepo repo = tracked_repo();
+  repo.run({"clone", "-q", "--bare", ".", ".git/modules/sub"});
+  repo.run({"--git-dir=.git/modules/sub", "config", "core.bare", "false"});
+  repo.run({"--git-dir=.git/modules/sub", "config", "core.worktree", "../../.."});
+  repo.write("sub/.git", "gitdir: ../.git/modules/sub\n");
+  const std::string gitlink = "160000," + repo.run({"rev-parse", "HEAD"}) + ",sub";
+  repo.run({"update-index", "--add", "--cacheinfo", gitlink});
+  repo.run({"--git-dir=.git/modules/sub", "--work-tree=.", "read-tree", "HEAD"});
+  repo.run({"--git-dir=.git/modules/sub", "--work-tree=.", "update-index", "--add", "--cacheinfo",
+            gitlink});
+  EXPECT_EQ(text(pending_of(repo)), text({0, 0, 1}));
+}
+
+TEST(CountPending, SubmodulesNestedBeyondTheLimitCountAsModified) {
+  // A clean chain of repositories, each the one submodule of the one before, each with its git
+  // folder elsewhere. Level 0 holds one more than the limit, level 1 exactly the limit.
+  test::TempDir place;
+  const fs::path top = place.path() / "top";
+  std::string inner_head;
+  for (size_t level = git::kMaxSubmoduleNesting + 1; level-- > 0;) {
+    fs::path folder = top;
+    for (size_t i = 0; i < level; ++i) folder /= "sub";
+    fs::create_directories(folder);
+    StateRepo repo = StateRepo::at(folder);
+    const fs::path git_dir = place.path() / ("git" + std::to_string(level));
+    repo.run({"init", "-q", "--separate-git-dir", git_dir.string()});
+    repo.write("f", "f\n");
+    repo.run({"add", "f"});
+    if (!inner_head.empty())
+      repo.run({"update-index", "--add", "--cacheinfo", "160000," + inner_head + ",sub"});
+    repo.run({"commit", "-q", "-m", "level " + std::to_string(level)});
+    inner_head = repo.run({"rev-parse", "HEAD"});
+  }
+  EXPECT_EQ(text(pending_of(StateRepo::at(top / "sub"))), text({0, 0, 0}));
+  EXPECT_EQ(text(pending_of(StateRepo::at(top))), text({0, 0, 1}));
 }
 
 TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {

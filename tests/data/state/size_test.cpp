@@ -54,6 +54,24 @@ TEST(IndexSize, CountsEveryStageOfAConflict) {
   EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
 }
 
+TEST(IndexSize, CountsASparseTreeDagByItsDistinctTrees) {
+  // Every path below the sparse directory counts as a file of size 0, as git lists them, but
+  // the 16,777,216 paths of 24 levels are never listed: each distinct tree is read once.
+  const std::pair<int, uint64_t> cases[] = {{3, 9}, {24, 16'777'217}};
+  for (const auto& [levels, files] : cases) {
+    SCOPED_TRACE(levels);
+    StateRepo repo;
+    repo.make_sparse_tree_dag(levels);
+    const SizeInfo size = size_of(repo);
+    EXPECT_EQ(size.file_count, files);
+    EXPECT_EQ(size.repo_size, 4u);  // top.txt alone records a size
+    if (levels < 10) {
+      EXPECT_EQ(size.file_count, git_size(repo).file_count);
+      EXPECT_EQ(size.repo_size, git_size(repo).repo_size);
+    }
+  }
+}
+
 TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
   StateRepo repo;
   repo.commit("a.txt", "abc");

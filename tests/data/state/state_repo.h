@@ -92,6 +92,49 @@ class StateRepo {
     write(".git/index", bytes);
   }
 
+  // Makes the index sparse (cone: the top folder's files alone) with its one sparse directory
+  // `d/` naming a tree of `levels` levels: each level two entries, `a` and `b`, naming the same
+  // tree below, down to one file `f` holding "leaf\n". That is 2^levels files from `levels` + 1
+  // distinct trees, beside `top.txt` ("top\n"). The commit holds a one-level `d`; only the
+  // index names the deep tree, so git never has to expand it to make the fixture.
+  void make_sparse_tree_dag(int levels) const {
+    write("top.txt", "top\n");
+    write("d/a/f", "leaf\n");
+    write("d/b/f", "leaf\n");
+    run({"add", "."});
+    run({"commit", "-q", "-m", "tree dag"});
+    run({"sparse-checkout", "set", "--sparse-index"});
+    const std::string one_level = run({"rev-parse", "HEAD:d"});
+    std::string tree = one_level;
+    for (int level = 2; level <= levels; ++level) {
+      RunSpec mktree;
+      mktree.argv = {"git", "mktree"};
+      mktree.cwd = path_;
+      mktree.stdin_text = "040000 tree " + tree + "\ta\n040000 tree " + tree + "\tb\n";
+      RunResult made = test::run(mktree);
+      ASSERT_EQ(made.exit_code, 0) << made.err;
+      tree = made.out.substr(0, 40);
+    }
+    const auto raw = [](const std::string& hex) {
+      git_oid oid;
+      EXPECT_EQ(git_oid_fromstr(&oid, hex.c_str()), 0);
+      return std::string(reinterpret_cast<const char*>(oid.id), GIT_OID_RAWSZ);
+    };
+    // The id stands in the entry and in the cached tree extension: both are replaced.
+    std::string bytes = read_file(path_ / ".git/index");
+    bytes.resize(bytes.size() - 20);
+    const std::string from = raw(one_level), to = raw(tree);
+    size_t replaced = 0;
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) {
+      bytes.replace(at, from.size(), to);
+      ++replaced;
+    }
+    ASSERT_GE(replaced, 1u);
+    const Sha1Digest digest = sha1(bytes);
+    bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+    write(".git/index", bytes);
+  }
+
   // A fresh library handle, as the assembly opens it.
   git::Ptr<git_repository> open() const {
     auto opened = git::open_repository(path_);
