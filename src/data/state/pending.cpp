@@ -205,15 +205,19 @@ class Hasher {
 
 enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };
 
-SubmoduleIgnore parse_ignore(std::string_view value) {
+// Git's four values, byte for byte. Anything else is no setting: git warns about such a value
+// in `.gitmodules` and passes over it (in its configuration it refuses to run at all).
+std::optional<SubmoduleIgnore> parse_ignore(std::string_view value) {
+  if (value == "none") return SubmoduleIgnore::None;
   if (value == "untracked") return SubmoduleIgnore::Untracked;
   if (value == "dirty") return SubmoduleIgnore::Dirty;
   if (value == "all") return SubmoduleIgnore::All;
-  return SubmoduleIgnore::None;  // "none", and what git warns about and ignores
+  return std::nullopt;
 }
 
 // `submodule.<name>.ignore` by submodule path: names and paths from the work tree's
 // `.gitmodules`, the value from the repository's configuration, else from `.gitmodules`.
+// Submodules without a valid value of their own are not in the map.
 std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree,
                                                        const ConfigSnapshot& config) {
   std::map<std::string, std::string> path_of;  // name -> path
@@ -235,12 +239,11 @@ std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree
 
   std::map<std::string, SubmoduleIgnore> rules;
   for (const auto& [name, path] : path_of) {
-    auto own = configured.find(name);
-    auto in_file = listed.find(name);
-    if (own != configured.end())
-      rules[path] = parse_ignore(own->second);
-    else if (in_file != listed.end())
-      rules[path] = parse_ignore(in_file->second);
+    std::optional<SubmoduleIgnore> rule;
+    if (auto own = configured.find(name); own != configured.end()) rule = parse_ignore(own->second);
+    if (auto in_file = listed.find(name); !rule && in_file != listed.end())
+      rule = parse_ignore(in_file->second);
+    if (rule) rules[path] = *rule;
   }
   return rules;
 }
@@ -307,16 +310,25 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
 
   Hasher hasher(repo, work_tree, config.repo, index);
   const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config.repo);
+  std::optional<SubmoduleIgnore> default_rule;
+  if (std::optional<std::string> value = config.get("diff.ignoresubmodules"))
+    default_rule = parse_ignore(*value);
   CompareServices services;
   services.hash = [&](const std::string& relative, uint32_t mode) {
     return hasher(relative, mode);
   };
   services.submodule_changed = [&](const std::string& relative, const ObjectId& recorded) {
-    auto rule = rules.find(relative);
-    SubmoduleIgnore ignore = rule == rules.end() ? SubmoduleIgnore::None : rule->second;
-    // Without untracked files in the summary, none inside a submodule count either, as git.
-    if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
-      ignore = SubmoduleIgnore::Untracked;
+    // The submodule's own setting replaces everything else, as in git: even "none" with
+    // untracked files left out of the summary counts the untracked files inside it.
+    SubmoduleIgnore ignore;
+    if (auto rule = rules.find(relative); rule != rules.end()) {
+      ignore = rule->second;
+    } else {
+      ignore = default_rule.value_or(SubmoduleIgnore::None);
+      // Without untracked files in the summary, none inside a submodule count either.
+      if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
+        ignore = SubmoduleIgnore::Untracked;
+    }
     return submodule_changed(work_tree / relative, recorded, ignore, excludes_file);
   };
   // The two sides share nothing but the index: the untracked walk runs beside the comparison.
