@@ -341,6 +341,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
   request.excludes_file = excludes_file;
   request.mode = mode;
+  request.ignore_case = config.flag("core.ignorecase", false);
   tbb::parallel_invoke([&] { changes = compare_work_tree(index, work_tree, settings, services); },
                        [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
 
