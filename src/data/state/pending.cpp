@@ -248,13 +248,32 @@ std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree
   return rules;
 }
 
+// The repositories a comparison is inside, innermost first, each by its git folder: a
+// submodule may name any git folder and any work tree, even one it is already inside.
+struct Enclosing {
+  std::string git_dir;  // canonical where it can be resolved
+  const Enclosing* outer = nullptr;
+  size_t depth = 1;  // the top repository's is 1
+
+  static std::string git_dir_of(git_repository* repo) {
+    std::error_code error;
+    const fs::path path = fs::canonical(git_repository_path(repo), error);
+    return error ? fs::path(git_repository_path(repo)).parent_path().string() : path.string();
+  }
+  bool holds(const std::string& dir) const {
+    for (const Enclosing* at = this; at != nullptr; at = at->outer)
+      if (at->git_dir == dir) return true;
+    return false;
+  }
+};
+
 Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
-                             std::optional<UntrackedMode> forced_mode);
+                             std::optional<UntrackedMode> forced_mode, const Enclosing* outer);
 
 // A submodule differs when its HEAD is not the recorded commit or, unless ignored, when its own
 // work tree has changes (untracked files included unless ignored), as git status reports it.
 bool submodule_changed(const fs::path& folder, const ObjectId& recorded, SubmoduleIgnore ignore,
-                       const std::optional<std::string>& excludes_file) {
+                       const std::optional<std::string>& excludes_file, const Enclosing& inside) {
   if (ignore == SubmoduleIgnore::All) return false;
   git_repository* raw = nullptr;
   if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
@@ -271,10 +290,14 @@ bool submodule_changed(const fs::path& folder, const ObjectId& recorded, Submodu
   if (ignore == SubmoduleIgnore::Dirty) return false;
   std::optional<UntrackedMode> mode;
   if (ignore == SubmoduleIgnore::Untracked) mode = UntrackedMode::None;
-  Result<PendingInfo> inside = count_in(sub.get(), excludes_file, mode);
+  // One that leads back into a repository being compared, or lies deeper than we follow,
+  // cannot be compared.
+  if (inside.depth >= kMaxSubmoduleNesting || inside.holds(Enclosing::git_dir_of(sub.get())))
+    return true;
+  Result<PendingInfo> changes = count_in(sub.get(), excludes_file, mode, &inside);
   // A submodule that cannot be compared counts as changed: git reports it as modified too.
-  if (!inside.ok()) return true;
-  return inside->added + inside->deleted + inside->modified != 0;
+  if (!changes.ok()) return true;
+  return changes->added + changes->deleted + changes->modified != 0;
 }
 
 // Every path of the index for the untracked walk, sorted as the index sorts them.
@@ -286,7 +309,8 @@ std::vector<std::string_view> tracked_paths(const IndexFile& index) {
 }
 
 Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
-                             std::optional<UntrackedMode> forced_mode) {
+                             std::optional<UntrackedMode> forced_mode, const Enclosing* outer) {
+  const Enclosing self{Enclosing::git_dir_of(repo), outer, outer == nullptr ? 1 : outer->depth + 1};
   RG_TRY(Settings config, Settings::of(repo));
   const UntrackedMode mode =
       forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
@@ -329,7 +353,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
       if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
         ignore = SubmoduleIgnore::Untracked;
     }
-    return submodule_changed(work_tree / relative, recorded, ignore, excludes_file);
+    return submodule_changed(work_tree / relative, recorded, ignore, excludes_file, self);
   };
   // The two sides share nothing but the index: the untracked walk runs beside the comparison.
   TrackedChanges changes;
@@ -362,7 +386,7 @@ UntrackedMode untracked_mode(const std::optional<std::string>& value) {
 
 Result<PendingInfo> count_pending(git_repository* repo,
                                   const std::optional<std::string>& excludes_file) {
-  return count_in(repo, excludes_file, std::nullopt);
+  return count_in(repo, excludes_file, std::nullopt, nullptr);
 }
 
 }  // namespace rg::git
