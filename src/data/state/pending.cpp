@@ -329,8 +329,21 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   RG_TRY(std::optional<IndexFile> read,
          read_index_file(fs::path(git_repository_path(repo)) / "index"));
   IndexFile index = read ? std::move(*read) : IndexFile{};
-  if (settings.compare_present_skipped && sparse_directory_present(index, work_tree))
-    RG_TRY_STATUS(expand_sparse_directories(index, repo));
+  // Present skipped files are compared, and only folders that exist can hold them: a sparse
+  // directory is opened where its folder is a real folder of the work tree (a link is not
+  // followed), and so on down. Its tree may name one subtree many times; the folders on disk
+  // bound what is listed.
+  if (settings.compare_present_skipped) {
+    const std::string root = (work_tree / "").string();
+    std::string full;
+    const auto present = [&](std::string_view folder) {
+      full.assign(root).append(folder);
+      full.pop_back();  // the trailing "/"
+      struct stat st;
+      return ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    RG_TRY_STATUS(expand_sparse_directories(index, repo, present));
+  }
 
   Hasher hasher(repo, work_tree, config.repo, index);
   const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config.repo);

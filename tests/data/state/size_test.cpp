@@ -72,6 +72,29 @@ TEST(IndexSize, CountsASparseTreeDagByItsDistinctTrees) {
   }
 }
 
+TEST(IndexSize, ATreeThatContainsItselfIsAnIndexWeCannotRead) {
+  // Object ids are not checked against content when read: a loose tree stored under the id it
+  // names as its own subtree leads back into itself.
+  StateRepo repo;
+  repo.make_sparse_tree_dag(1);
+  const std::string self(40, '1');
+  test::RunSpec mktree;
+  mktree.argv = {"git", "mktree", "--missing"};
+  mktree.cwd = repo.path();
+  mktree.stdin_text = "040000 tree " + self + "\tx\n";
+  const test::RunResult made = test::run(mktree);
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string tree = made.out.substr(0, 40);
+  const std::filesystem::path objects = repo.path() / ".git/objects";
+  std::filesystem::create_directories(objects / self.substr(0, 2));
+  std::filesystem::copy_file(objects / tree.substr(0, 2) / tree.substr(2),
+                             objects / self.substr(0, 2) / self.substr(2));
+  repo.replace_id_in_index(repo.run({"rev-parse", "HEAD:d"}), self);
+  const SizeInfo size = size_of(repo);
+  EXPECT_EQ(size.repo_size, 0u);
+  EXPECT_EQ(size.file_count, 0u);
+}
+
 TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
   StateRepo repo;
   repo.commit("a.txt", "abc");

@@ -115,17 +115,23 @@ class StateRepo {
       ASSERT_EQ(made.exit_code, 0) << made.err;
       tree = made.out.substr(0, 40);
     }
+    replace_id_in_index(one_level, tree);
+  }
+
+  // Every occurrence of the object id `from` in the index (an entry's, the cached tree
+  // extension's) becomes `to`, both given in hexadecimal; the checksum is made right again.
+  void replace_id_in_index(const std::string& from_hex, const std::string& to_hex) const {
     const auto raw = [](const std::string& hex) {
       git_oid oid;
       EXPECT_EQ(git_oid_fromstr(&oid, hex.c_str()), 0);
       return std::string(reinterpret_cast<const char*>(oid.id), GIT_OID_RAWSZ);
     };
-    // The id stands in the entry and in the cached tree extension: both are replaced.
     std::string bytes = read_file(path_ / ".git/index");
     bytes.resize(bytes.size() - 20);
-    const std::string from = raw(one_level), to = raw(tree);
+    const std::string from = raw(from_hex), to = raw(to_hex);
     size_t replaced = 0;
-    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) {
+    for (size_t at = bytes.find(from); at != std::string::npos;
+         at = bytes.find(from, at + to.size())) {
       bytes.replace(at, from.size(), to);
       ++replaced;
     }
