@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/license_files.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 #include "support/temp_dir.h"
 
 namespace rg {

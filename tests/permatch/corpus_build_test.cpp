@@ -6,7 +6,7 @@
 #include "build_corpus.h"
 #include "corpus_writer.h"
 #include "license_xml.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 namespace permatch::build {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "store/store.h"
+#include "permatch/store.h"
 
 namespace permatch::build {
 namespace {

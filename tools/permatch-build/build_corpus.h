@@ -8,7 +8,7 @@
 
 #include "corpus_writer.h"
 #include "license_xml.h"
-#include "permatch_expected.h"
+#include "permatch/expected.h"
 
 namespace permatch::build {
 
