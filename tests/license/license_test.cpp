@@ -81,6 +81,28 @@ TEST(LicenseField, IdentifiesLicencesWithoutTheirOptionalClosingPart) {
   }
 }
 
+// Many projects ship only the short notice of their licence. The Lesser GPL 3.0 has no notice
+// of its own and its projects use the GPL's with "Lesser" added, in the GPL's wording or in the
+// Lesser GPL 2.1's; either once went to the GPL 3.0 or the Lesser GPL 2.1, whose notices are
+// nearly the same words.
+TEST(LicenseField, IdentifiesGnuLicenceNotices) {
+  struct Case {
+    const char* fixture;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"LGPL-3.0-notice-program", "LGPL-3.0-or-later"},
+      {"LGPL-3.0-notice-library", "LGPL-3.0-or-later"},
+      {"LGPL-2.1-notice", "LGPL-2.1-only"},
+      {"GPL-3.0-notice", "GPL-3.0-or-later"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("COPYING", fixture(c.fixture));
+    EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture;
+  }
+}
+
 // COPYING.LESSER holds only the Lesser GPL's own terms, without the GPL that the list's text
 // appends to them.
 TEST(LicenseField, LesserGplBesideTheGplNamesBoth) {

@@ -254,5 +254,94 @@ TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMisse
   }
 }
 
+TEST(CorpusBuild, DerivedNoticeNamesItsOwnLicenceEvenInAGroup) {
+  const std::string shared_text = "<text><p>" + words("lesser", 90) + "</p></text>";
+  const std::vector<LicenseSource> sources = {
+      parsed(xml("licenseId=\"Wide-2.0\"",
+                 "<text><p>" + words("wide", 90) +
+                     "</p></text><standardLicenseHeader><p>This work is under the Wide General "
+                     "Licence, version 2 or any later version; see the Wide General Licence for "
+                     "the details of what you may do with it.</p></standardLicenseHeader>")),
+      parsed(xml("licenseId=\"Narrow-2.0-only\"", shared_text)),
+      parsed(xml("licenseId=\"Narrow-2.0-or-later\"", shared_text)),
+  };
+  const DerivedNotice notices[] = {{"Narrow-2.0-or-later", "Wide-2.0", "General", "Lesser "}};
+  Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
+  ASSERT_TRUE(entries.ok()) << entries.message();
+  Expected<size_t> added = add_derived_notices(entries.value(), sources, notices);
+  ASSERT_TRUE(added.ok()) << added.message();
+  EXPECT_EQ(added.value(), 1u);
+  Expected<std::vector<uint8_t>> blob = compress_corpus(encode_store(entries.value()));
+  ASSERT_TRUE(blob.ok()) << blob.message();
+  Expected<Store> store = load_store(blob.value());
+  ASSERT_TRUE(store.ok()) << store.message();
+
+  std::map<std::string, std::vector<std::string>> aliases;
+  for (const auto& [key, entry] : store.value().licenses) {
+    aliases[std::string(key)] = entry.aliases;
+    if (key == "Narrow-2.0-or-later") {
+      ASSERT_EQ(entry.headers.size(), 1u);
+      EXPECT_EQ(entry.headers[0].text_processed,
+                "this work is under the wide lesser general licence version 2 or any later "
+                "version see the wide lesser general licence for the details of what you may do "
+                "with it");
+    }
+  }
+  EXPECT_EQ(aliases, (std::map<std::string, std::vector<std::string>>{
+                         {"Narrow-2.0-only", {}}, {"Narrow-2.0-or-later", {}}, {"Wide-2.0", {}}}));
+
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The shared text still names the group's key, the smaller name.
+      {words("lesser", 90) + "\n", "Narrow-2.0-only"},
+      {"This work is under the Wide Lesser General Licence, version 2 or any later version;\n"
+       "see the Wide Lesser General Licence for the details of what you may do with it.\n",
+       "Narrow-2.0-or-later"},
+      {"This work is under the Wide General Licence, version 2 or any later version;\n"
+       "see the Wide General Licence for the details of what you may do with it.\n",
+       "Wide-2.0"},
+  };
+  for (const Case& c : cases) {
+    std::optional<TextData> query = TextData::from_text(c.text);
+    ASSERT_TRUE(query);
+    std::optional<ScoredCandidate> best = analyze(store.value(), *query);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->name, c.expected) << c.text;
+    EXPECT_TRUE(is_accepted(*best)) << c.expected << " " << best->score;
+  }
+}
+
+TEST(CorpusBuild, DerivedNoticeFailsWhenItsSourcesAreNotThere) {
+  const std::vector<LicenseSource> sources = {
+      parsed(xml("licenseId=\"Wide-2.0\"",
+                 "<text><p>" + words("wide", 90) +
+                     "</p></text><standardLicenseHeader><p>Under the Wide Licence, version "
+                     "2.</p></standardLicenseHeader>")),
+      parsed(xml("licenseId=\"Narrow-2.0\"", "<text><p>" + words("narrow", 90) + "</p></text>")),
+  };
+  struct Case {
+    DerivedNotice notice;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"Narrow-2.0", "Wide-2.0", "General", "Lesser "},
+       "Wide-2.0 has no notice holding \"General\""},
+      {{"Narrow-2.0", "Narrow-2.0", "Licence", "Lesser "},
+       "Narrow-2.0 has no notice holding \"Licence\""},
+      {{"Gone-1.0", "Wide-2.0", "Licence", "Lesser "},
+       "the notice of Gone-1.0 needs Gone-1.0 and Wide-2.0 in the list"},
+  };
+  for (const Case& c : cases) {
+    Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
+    ASSERT_TRUE(entries.ok()) << entries.message();
+    Expected<size_t> added = add_derived_notices(entries.value(), sources, {&c.notice, 1});
+    ASSERT_FALSE(added.ok()) << c.message;
+    EXPECT_EQ(added.message(), c.message);
+  }
+}
+
 }  // namespace
 }  // namespace permatch::build
