@@ -43,6 +43,13 @@ TEST(LicenseField, IdentifiesLicenceFilesAsProjectsShipThem) {
       {"ISC-crlf", "ISC"},
       {"MIT.md", "MIT"},
       {"README-like", ""},
+      // Many ship only a licence's short notice. The Lesser GPL 3.0 has none of its own: its
+      // projects use the GPL 3.0's with "Lesser" added, in the GPL's wording or the Lesser GPL
+      // 2.1's, and were once named after one of those two.
+      {"LGPL-3.0-notice-program", "LGPL-3.0-or-later"},
+      {"LGPL-3.0-notice-library", "LGPL-3.0-or-later"},
+      {"LGPL-2.1-notice", "LGPL-2.1-only"},
+      {"GPL-3.0-notice", "GPL-3.0-or-later"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -78,28 +85,6 @@ TEST(LicenseField, IdentifiesLicencesWithoutTheirOptionalClosingPart) {
     test::TempDir dir;
     dir.write("COPYING", c.preamble + full.substr(0, cut));
     EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture << " " << c.preamble;
-  }
-}
-
-// Many projects ship only the short notice of their licence. The Lesser GPL 3.0 has no notice
-// of its own and its projects use the GPL's with "Lesser" added, in the GPL's wording or in the
-// Lesser GPL 2.1's; either once went to the GPL 3.0 or the Lesser GPL 2.1, whose notices are
-// nearly the same words.
-TEST(LicenseField, IdentifiesGnuLicenceNotices) {
-  struct Case {
-    const char* fixture;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"LGPL-3.0-notice-program", "LGPL-3.0-or-later"},
-      {"LGPL-3.0-notice-library", "LGPL-3.0-or-later"},
-      {"LGPL-2.1-notice", "LGPL-2.1-only"},
-      {"GPL-3.0-notice", "GPL-3.0-or-later"},
-  };
-  for (const Case& c : cases) {
-    test::TempDir dir;
-    dir.write("COPYING", fixture(c.fixture));
-    EXPECT_EQ(license_text(dir.path()), c.expected) << c.fixture;
   }
 }
 

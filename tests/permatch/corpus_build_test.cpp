@@ -196,6 +196,16 @@ std::string words(std::string_view suffix, size_t count) {
   return out;
 }
 
+// Expects `text` to be identified, at or above acceptance, as `expected`.
+void expect_identified(const Store& store, const std::string& text, const char* expected) {
+  std::optional<TextData> query = TextData::from_text(text);
+  ASSERT_TRUE(query) << text;
+  std::optional<ScoredCandidate> best = analyze(store, *query);
+  ASSERT_TRUE(best) << text;
+  EXPECT_EQ(best->name, expected) << text;
+  EXPECT_TRUE(is_accepted(*best)) << expected << " " << best->score;
+}
+
 TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMissed) {
   const std::string body = words("body", 120);
   const std::string appendix = "<optional><p>" + words("appendix", 150) + "</p></optional>";
@@ -244,14 +254,7 @@ TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMisse
       {words("pair", 80) + "\n", "Pair-1.0-only"},
       {words("small", 100) + "\n", "Small"},
   };
-  for (const Case& c : cases) {
-    std::optional<TextData> query = TextData::from_text(c.text);
-    ASSERT_TRUE(query);
-    std::optional<ScoredCandidate> best = analyze(store.value(), *query);
-    ASSERT_TRUE(best);
-    EXPECT_EQ(best->name, c.expected);
-    EXPECT_TRUE(is_accepted(*best)) << c.expected << " " << best->score;
-  }
+  for (const Case& c : cases) expect_identified(store.value(), c.text, c.expected);
 }
 
 TEST(CorpusBuild, DerivedNoticeNamesItsOwnLicenceEvenInAGroup) {
@@ -304,14 +307,7 @@ TEST(CorpusBuild, DerivedNoticeNamesItsOwnLicenceEvenInAGroup) {
        "see the Wide General Licence for the details of what you may do with it.\n",
        "Wide-2.0"},
   };
-  for (const Case& c : cases) {
-    std::optional<TextData> query = TextData::from_text(c.text);
-    ASSERT_TRUE(query);
-    std::optional<ScoredCandidate> best = analyze(store.value(), *query);
-    ASSERT_TRUE(best);
-    EXPECT_EQ(best->name, c.expected) << c.text;
-    EXPECT_TRUE(is_accepted(*best)) << c.expected << " " << best->score;
-  }
+  for (const Case& c : cases) expect_identified(store.value(), c.text, c.expected);
 }
 
 TEST(CorpusBuild, DerivedNoticeFailsWhenItsSourcesAreNotThere) {
