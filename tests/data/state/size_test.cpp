@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <sstream>
 
-#include "state_repo.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 
-SizeInfo size_of(const StateRepo& repo) { return index_size(repo.open().get()); }
+SizeInfo size_of(const TestRepo& repo) { return index_size(repo.open().get()); }
 
 // The sizes and entry count `git ls-files --debug` reports for the index.
-SizeInfo git_size(const StateRepo& repo) {
+SizeInfo git_size(const TestRepo& repo) {
   SizeInfo size;
   std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
   for (std::string line; std::getline(lines, line);) {
@@ -29,7 +29,7 @@ SizeInfo git_size(const StateRepo& repo) {
 }
 
 TEST(IndexSize, SumsTheSizesTheIndexRecords) {
-  StateRepo repo;
+  TestRepo repo;
   repo.write("ten.txt", "0123456789");
   repo.write("dir/twenty.txt", "01234567890123456789");
   repo.run({"add", "."});
@@ -45,7 +45,7 @@ TEST(IndexSize, SumsTheSizesTheIndexRecords) {
 }
 
 TEST(IndexSize, CountsEveryStageOfAConflict) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("f.txt", "base\n");
   repo.merge_with_conflict("f.txt");
   SizeInfo size = size_of(repo);
@@ -60,7 +60,7 @@ TEST(IndexSize, CountsASparseTreeDagByItsDistinctTrees) {
   const std::pair<int, uint64_t> cases[] = {{3, 9}, {24, 16'777'217}};
   for (const auto& [levels, files] : cases) {
     SCOPED_TRACE(levels);
-    StateRepo repo;
+    TestRepo repo;
     repo.make_sparse_tree_dag(levels);
     const SizeInfo size = size_of(repo);
     EXPECT_EQ(size.file_count, files);
@@ -75,16 +75,11 @@ TEST(IndexSize, CountsASparseTreeDagByItsDistinctTrees) {
 TEST(IndexSize, ATreeThatContainsItselfIsAnIndexWeCannotRead) {
   // Object ids are not checked against content when read: a loose tree stored under the id it
   // names as its own subtree leads back into itself.
-  StateRepo repo;
+  TestRepo repo;
   repo.make_sparse_tree_dag(1);
   const std::string self(40, '1');
-  test::RunSpec mktree;
-  mktree.argv = {"git", "mktree", "--missing"};
-  mktree.cwd = repo.path();
-  mktree.stdin_text = "040000 tree " + self + "\tx\n";
-  const test::RunResult made = test::run(mktree);
-  ASSERT_EQ(made.exit_code, 0) << made.err;
-  const std::string tree = made.out.substr(0, 40);
+  const std::string self_raw(20, '\x11');
+  const std::string tree = repo.write_object("tree", "40000 x" + std::string(1, '\0') + self_raw);
   const std::filesystem::path objects = repo.path() / ".git/objects";
   std::filesystem::create_directories(objects / self.substr(0, 2));
   std::filesystem::copy_file(objects / tree.substr(0, 2) / tree.substr(2),
@@ -96,7 +91,7 @@ TEST(IndexSize, ATreeThatContainsItselfIsAnIndexWeCannotRead) {
 }
 
 TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("a.txt", "abc");
   repo.add_index_extension("abcd");  // an unknown mandatory extension
   const SizeInfo size = size_of(repo);
@@ -105,7 +100,7 @@ TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
 }
 
 TEST(IndexSize, AMissingIndexIsEmpty) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("a.txt", "abc");
   std::filesystem::remove(repo.path() / ".git/index");
   SizeInfo size = size_of(repo);
