@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "data/git/history.h"
-#include "data/git/mailmap.h"
-#include "data/git/repository.h"
+#include "data/history/history.h"
+#include "data/history/mailmap.h"
+#include "data/history/repository.h"
 #include "model/run_options.h"
 
 int main(int argc, char** argv) {

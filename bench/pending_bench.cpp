@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/git/pending.h"
-#include "data/git/repository.h"
+#include "data/history/repository.h"
+#include "data/state/pending.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

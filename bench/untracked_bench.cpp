@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/git/untracked.h"
+#include "data/state/untracked.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/git/commit_graph.h"
+#include "data/history/commit_graph.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/git/commit_header.h"
+#include "data/history/commit_header.h"
 #include "fuzz_support.h"
 #include "util/utf8.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "data/git/index_file.h"
+#include "data/state/index_file.h"
 #include "fuzz_support.h"
 #include "util/sha1.h"
 

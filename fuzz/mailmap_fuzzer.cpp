@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/git/mailmap.h"
+#include "data/history/mailmap.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/git/object_reader.h"
+#include "data/objects/object_reader.h"
 #include "fuzz_support.h"
 
 namespace {

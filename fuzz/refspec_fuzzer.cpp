@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/git/refspec.h"
+#include "data/state/refspec.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

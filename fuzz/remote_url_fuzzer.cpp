@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/git/remote_url.h"
+#include "data/state/remote_url.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

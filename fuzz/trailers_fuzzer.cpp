@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "data/git/mailmap.h"
-#include "data/git/trailers.h"
+#include "data/history/mailmap.h"
+#include "data/history/trailers.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

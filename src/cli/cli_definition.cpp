@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/cli.h"
+#include "cli/parse_count.h"
 #include "model/option_values.h"
 #include "util/utf8.h"
 

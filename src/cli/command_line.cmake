@@ -5,6 +5,7 @@ add_library(repoglim_cmdline STATIC
   cli/cli_definition.cpp
   cli/completion.cpp
   cli/listings.cpp
+  cli/parse_count.cpp
 )
 repoglim_defaults(repoglim_cmdline)
 target_compile_definitions(repoglim_cmdline PRIVATE REPOGLIM_VERSION="${PROJECT_VERSION}")

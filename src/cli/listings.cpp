@@ -3,8 +3,8 @@
 #include "cli/cli.h"
 #include "cli/cli_definition.h"
 #include "cli/completion.h"
-#include "data/manifest/package_manifest.h"
 #include "model/language.h"
+#include "model/package_manager.h"
 #include "util/writer.h"
 
 namespace rg {
@@ -21,9 +21,6 @@ constexpr ShortCut kShortCuts[] = {
     {Listing::PackageManagers, [](const Cli& cli) { return cli.other.package_managers; }},
     {Listing::Completion, [](const Cli& cli) { return cli.developer.completion.has_value(); }},
 };
-
-constexpr PackageManager kPackageManagers[] = {PackageManager::Npm, PackageManager::Cargo,
-                                               PackageManager::PyProject};
 
 }  // namespace
 

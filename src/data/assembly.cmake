@@ -3,8 +3,8 @@
 add_library(repoglim_assembly STATIC data/assembly.cpp)
 repoglim_defaults(repoglim_assembly)
 target_link_libraries(repoglim_assembly
-  PUBLIC repoglim_repostate repoglim_history repoglim_manifest repoglim_stats repoglim_license
-         repoglim_util
+  PUBLIC repoglim_repostate repoglim_history repoglim_info_assembler repoglim_manifest
+         repoglim_stats repoglim_license repoglim_util
   PRIVATE repoglim_platform
 )
 

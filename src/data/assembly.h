@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "data/git/title.h"
+#include "data/state/title.h"
 #include "model/info.h"
 #include "model/language_lines.h"
 #include "util/result.h"

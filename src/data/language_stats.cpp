@@ -5,6 +5,7 @@
 
 #include "cotal/cotal.h"
 #include "cotal/count_all.h"
+#include "util/fault.h"
 
 namespace rg {
 namespace {

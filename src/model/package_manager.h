@@ -8,6 +8,10 @@ namespace rg {
 
 enum class PackageManager : uint8_t { Npm, Cargo, PyProject };
 
+// Every manager, in the order they are listed.
+constexpr PackageManager kPackageManagers[] = {PackageManager::Npm, PackageManager::Cargo,
+                                               PackageManager::PyProject};
+
 constexpr std::string_view display_text(PackageManager manager) {
   switch (manager) {
     case PackageManager::Npm: return "Npm";

@@ -1,4 +1,4 @@
-// The program's fixed value lists (one byte each, numbered in list order) and the count parser.
+// The program's fixed value lists (one byte each, numbered in list order).
 #pragma once
 
 #include <array>
@@ -7,8 +7,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-
-#include "util/result.h"
 
 namespace rg {
 
@@ -113,10 +111,5 @@ constexpr std::optional<E> from_value_name(std::string_view text) {
 
 // The text written between digit groups ("" for plain; U+202F for space).
 std::string_view separator_text(NumberSeparator separator);
-
-// Parses an unsigned 64-bit count: one optional "+", then ASCII digits and nothing else.
-// Failure reasons: "cannot parse integer from empty string", "invalid digit found in string",
-// "number too large to fit in target type".
-Result<uint64_t> parse_count(std::string_view text);
 
 }  // namespace rg

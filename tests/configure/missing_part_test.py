@@ -16,7 +16,7 @@ import tempfile
 CASES = [
     (None, False),
     (None, True),
-    ("tests/data/git/churn_test.cpp", False),
+    ("tests/data/history/churn_test.cpp", False),
     ("tests/history.cmake", False),
     ("src/util/utf8.cpp", False),
     ("src/data/stats.cmake", False),

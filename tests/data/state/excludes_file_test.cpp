@@ -1,4 +1,4 @@
-#include "data/git/excludes_file.h"
+#include "data/state/excludes_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "data/git/config_snapshot.h"
+#include "data/state/config_snapshot.h"
 #include "state_repo.h"
 #include "support/temp_dir.h"
 

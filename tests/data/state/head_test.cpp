@@ -1,11 +1,11 @@
-#include "data/git/head.h"
+#include "data/state/head.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
 
-#include "data/git/config_snapshot.h"
+#include "data/state/config_snapshot.h"
 #include "state_repo.h"
 
 namespace rg {

@@ -1,4 +1,4 @@
-#include "data/git/index_file.h"
+#include "data/state/index_file.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

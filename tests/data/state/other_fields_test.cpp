@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "data/fields/language_fields.h"
-#include "data/fields/manifest_fields.h"
+#include "data/state/language_fields.h"
+#include "data/state/manifest_fields.h"
 
 namespace rg {
 namespace {

@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "data/git/pending.h"
-#include "data/git/size.h"
+#include "data/state/pending.h"
+#include "data/state/size.h"
 #include "state_repo.h"
 #include "support/temp_dir.h"
 

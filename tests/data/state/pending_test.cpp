@@ -1,4 +1,4 @@
-#include "data/git/pending.h"
+#include "data/state/pending.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

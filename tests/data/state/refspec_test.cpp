@@ -1,4 +1,4 @@
-#include "data/git/refspec.h"
+#include "data/state/refspec.h"
 
 #include <gtest/gtest.h>
 

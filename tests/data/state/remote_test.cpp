@@ -1,4 +1,4 @@
-#include "data/git/remote.h"
+#include "data/state/remote.h"
 
 #include <gtest/gtest.h>
 

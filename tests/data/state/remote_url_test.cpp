@@ -1,4 +1,4 @@
-#include "data/git/remote_url.h"
+#include "data/state/remote_url.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "data/git/size.h"
+#include "data/state/size.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/git/git_lib.h"
-#include "data/git/repository.h"
+#include "data/history/repository.h"
+#include "data/objects/git_lib.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "util/sha1.h"

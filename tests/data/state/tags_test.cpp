@@ -1,9 +1,9 @@
-#include "data/git/tags.h"
+#include "data/state/tags.h"
 
 #include <gtest/gtest.h>
 
-#include "data/git/history.h"
-#include "data/git/traversal.h"
+#include "data/history/history.h"
+#include "data/history/traversal.h"
 #include "model/run_options.h"
 #include "state_repo.h"
 

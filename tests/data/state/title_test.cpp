@@ -1,4 +1,4 @@
-#include "data/git/title.h"
+#include "data/state/title.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "data/git/config_snapshot.h"
+#include "data/state/config_snapshot.h"
 #include "state_repo.h"
 #include "support/temp_dir.h"
 

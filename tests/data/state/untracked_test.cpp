@@ -1,4 +1,4 @@
-#include "data/git/untracked.h"
+#include "data/state/untracked.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,122 @@
+// The churn worker: on a thread of its own, diffs each commit the walk sends against its first
+// parent and counts the regular files added or modified.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "data/objects/git_lib.h"
+#include "util/result.h"
+#include "util/worker_thread.h"
+
+namespace rg::git {
+
+class ObjectReader;
+class PackFiles;
+
+// Path from the top of the repository (tree entry names joined by "/", raw bytes) to the number
+// of diffed commits that added or modified that regular file (always at least 1).
+using FileChanges = std::unordered_map<std::string, uint64_t>;
+
+struct ChurnResult {
+  FileChanges file_changes;
+  uint64_t commits_processed = 0;  // diffed commits plus merge commits
+};
+
+// The unbounded single-sender, single-receiver FIFO of commit ids. A send fails only once the
+// receiver is gone; a receive blocks until an id arrives, or returns nullopt once the sender
+// is gone and every queued id was delivered. Dropping the receiver discards the queue.
+class CommitSender;
+class CommitReceiver;
+std::pair<CommitSender, CommitReceiver> make_commit_channel();
+
+namespace detail {
+struct Channel;
+}
+
+class CommitSender {
+ public:
+  // Fails with "sending on a closed channel" once the receiver is gone.
+  Status send(const ObjectId& id);
+  CommitSender(CommitSender&&) noexcept = default;
+  CommitSender& operator=(CommitSender&&) noexcept;
+  ~CommitSender();  // closes the channel
+
+ private:
+  friend std::pair<CommitSender, CommitReceiver> make_commit_channel();
+  explicit CommitSender(std::shared_ptr<detail::Channel> ch) : ch_(std::move(ch)) {}
+  std::shared_ptr<detail::Channel> ch_;
+};
+
+class CommitReceiver {
+ public:
+  std::optional<ObjectId> receive();
+  // Waits as receive() does for one id, then takes every id queued behind it, up to `max` in
+  // all, appending them to `out` in order; false when the channel is closed and empty.
+  bool receive_some(std::vector<ObjectId>& out, size_t max);
+  CommitReceiver(CommitReceiver&&) noexcept = default;
+  CommitReceiver& operator=(CommitReceiver&&) noexcept;
+  ~CommitReceiver();  // later sends fail
+
+ private:
+  friend std::pair<CommitSender, CommitReceiver> make_commit_channel();
+  explicit CommitReceiver(std::shared_ptr<detail::Channel> ch) : ch_(std::move(ch)) {}
+  std::shared_ptr<detail::Channel> ch_;
+};
+
+// The walk's end as the worker sees it. The walk stores total_commits, then walk_done (both
+// sequentially consistent), then drops its sender; the worker reads walk_done first, so once
+// it is set total_commits is final.
+struct WalkProgress {
+  std::atomic<bool> walk_done{false};
+  std::atomic<uint64_t> total_commits{0};
+};
+
+// Publishes the end of a successful walk in that order and closes the channel.
+void finish_walk(CommitSender sender, WalkProgress& progress, uint64_t ids_sent);
+
+// Everything the churn thread owns.
+struct ChurnWorker {
+  Ptr<git_repository> repo;  // the worker's own handle (clone_handle)
+  CommitReceiver receiver;
+  std::optional<uint64_t> churn_pool_size;
+  std::shared_ptr<const WalkProgress> progress;
+  std::shared_ptr<const PackFiles> packs;  // the walk's mapped packs, or null: map them anew
+
+  // Receives, diffs and counts until the stop rule holds or the channel is closed and empty.
+  // With a pool size, the ids waiting in the channel are diffed together on the worker pool,
+  // and their results counted in channel order with the stop rule checked after each, so the
+  // result is that of diffing one commit after the other. Failure: the first read or diff
+  // error in that order ("An object with id {} could not be found", "A tree could not be
+  // decoded during traversal", "object parsing failed", ...).
+  Result<ChurnResult> run() &&;
+};
+
+// Adds the regular files that commit `id` (raw commit data `raw`) added or modified against its
+// first parent. Returns false when its tree or its first parent's tree is absent (nothing
+// counted), true otherwise (a merge commit counts without a diff). An absent first parent (a
+// shallow boundary) is diffed as the empty tree; a parent that cannot be read fails the call.
+Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
+                                       std::string_view raw, ObjectReader& reader);
+
+// The churn thread. Destroying it without join() detaches the thread (its result is dropped),
+// so an error path never waits for it and never terminates the process.
+class ChurnThread {
+ public:
+  // Starts `worker` on a new thread. Failure: "Failed to start the churn worker thread".
+  static Result<ChurnThread> start(ChurnWorker worker);
+  // Waits for the worker and takes its result. Call once.
+  Result<ChurnResult> join();
+
+ private:
+  explicit ChurnThread(WorkerThread<Result<ChurnResult>> thread) : thread_(std::move(thread)) {}
+  WorkerThread<Result<ChurnResult>> thread_;
+};
+
+}  // namespace rg::git

@@ -1,0 +1,330 @@
+#include "data/history/traversal.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "data/history/commit_graph.h"
+#include "data/history/commit_header.h"
+#include "data/history/commit_records.h"
+#include "data/history/mailmap.h"
+#include "data/objects/object_reader.h"
+#include "util/fault.h"
+#include "util/file_read.h"
+#include "util/user_regex.h"
+#include "util/utf8.h"
+
+namespace rg::git {
+
+size_t AuthorIdentityHash::operator()(const AuthorIdentity& a) const noexcept {
+  size_t h = std::hash<std::string>()(a.name);
+  return h ^ (std::hash<std::string>()(a.email) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+const ParentMap::Slot* ParentMap::find(const ObjectId& commit) const {
+  if (slots_.empty()) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = ObjectIdHash()(commit) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.used) return nullptr;
+    if (slot.id == commit) return &slot;
+  }
+}
+
+void ParentMap::reserve(size_t commits) {
+  size_t slots = slots_.empty() ? 1024 : slots_.size();
+  while (2 * commits > slots) slots *= 2;
+  if (slots != slots_.size()) grow(slots);
+}
+
+void ParentMap::grow(size_t slots) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(slots, Slot{});
+  size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    size_t i = ObjectIdHash()(slot.id) & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+bool ParentMap::add(const ObjectId& commit, std::span<const ObjectId> parents) {
+  if (2 * (size_ + 1) > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+  size_t mask = slots_.size() - 1;
+  size_t i = ObjectIdHash()(commit) & mask;
+  for (; slots_[i].used; i = (i + 1) & mask)
+    if (slots_[i].id == commit) return false;
+  slots_[i] = Slot{commit, static_cast<uint32_t>(parents_.size()),
+                   static_cast<uint32_t>(parents.size()), true};
+  parents_.insert(parents_.end(), parents.begin(), parents.end());
+  ++size_;
+  return true;
+}
+
+std::optional<std::span<const ObjectId>> ParentMap::parents_of(const ObjectId& commit) const {
+  const Slot* slot = find(commit);
+  if (slot == nullptr) return std::nullopt;
+  return std::span<const ObjectId>(parents_.data() + slot->first, slot->count);
+}
+
+namespace {
+
+Error parse_failed() { return Error("object parsing failed"); }
+
+// A commit reached but not yet yielded.
+struct Pending {
+  int64_t time = 0;
+  uint64_t order = 0;  // order of reaching, to break ties like a FIFO
+  ObjectId id;
+  const CommitRecords::Record* record = nullptr;
+  uint64_t positions_first = 0;  // its parents' graph positions in State::parent_positions
+};
+
+// Newest first; among equal times the one reached first.
+bool later_in_walk(const Pending& a, const Pending& b) {
+  if (a.time != b.time) return a.time < b.time;
+  return a.order > b.order;
+}
+
+std::unordered_set<ObjectId, ObjectIdHash> read_shallow(git_repository* repo) {
+  std::unordered_set<ObjectId, ObjectIdHash> shallow;
+  Result<std::string> text =
+      read_regular_file(std::filesystem::path(git_repository_commondir(repo)) / "shallow");
+  if (!text.ok()) return shallow;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    size_t eol = rest.find('\n');
+    std::string_view line = rest.substr(0, eol);
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (std::optional<ObjectId> id = parse_hex_id(line)) shallow.insert(*id);
+  }
+  return shallow;
+}
+
+// `core.commitGraph`, on unless set false.
+bool commit_graph_enabled(git_repository* repo) {
+  git_config* raw = nullptr;
+  if (git_repository_config_snapshot(&raw, repo) < 0) return true;
+  Ptr<git_config> config(raw);
+  int enabled = 1;
+  if (git_config_get_bool(&enabled, config.get(), "core.commitGraph") < 0) return true;
+  return enabled != 0;
+}
+
+}  // namespace
+
+struct HistoryWalk::State {
+  State(git_repository* repo, const Mailmap& map)
+      : packs(PackFiles::open(repo)), reader(repo, false, packs), mailmap(map) {}
+
+  std::shared_ptr<const PackFiles> packs;
+  ObjectReader reader;  // each commit is read once: nothing to cache
+  const Mailmap& mailmap;
+  std::optional<CommitGraph> graph;
+  CommitRecords records;
+  ParentMap reached_parents;                           // every commit reached: the walk's seen set
+  std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
+  std::vector<Pending> heap;                           // a max-heap under later_in_walk
+  Pending current;                                     // the commit last yielded
+  std::vector<ObjectId> current_parents;
+  uint64_t reached = 0;
+  DecodedCommit decoded;            // scratch for commits read one at a time
+  std::vector<uint32_t> positions;  // scratch for the graph's parents
+  std::vector<ObjectId> parents;    // scratch
+  // The graph positions of the parents of every reached commit (kNoPosition where unknown),
+  // so that reaching them needs no search.
+  std::vector<uint32_t> parent_positions;
+
+  Status read_object(const ObjectId& id) {
+    RG_TRY(std::optional<RawObject> object, reader.read(id));
+    if (!object) return object_not_found(id);
+    if (object->type != GIT_OBJECT_COMMIT) return parse_failed();
+    decode_commit(object->data, mailmap, decoded);
+    return Ok{};
+  }
+
+  // The parents the walk follows from `record`: the graph's where it has them, else the
+  // object's.
+  Status parents_of(const ObjectId& id, const CommitRecords::Record& record) {
+    parents.clear();
+    positions.clear();
+    if (record.parents_kept) {
+      std::span<const ObjectId> kept = records.parents(record);
+      parents.assign(kept.begin(), kept.end());
+      return Ok{};
+    }
+    if (graph) {
+      std::optional<uint32_t> pos = record.graph_pos != CommitRecords::kNoPosition
+                                        ? std::optional<uint32_t>(record.graph_pos)
+                                        : graph->find(id);
+      if (pos && graph->parents(*pos, positions)) {
+        // The records hold every graph id: the graph's own id table is not read again.
+        for (uint32_t p : positions) parents.push_back(records.id_at_graph_position(p));
+        return Ok{};
+      }
+    }
+    RG_TRY_STATUS(read_object(id));  // the graph's entry is damaged: the object decides
+    parents = decoded.parents;
+    positions.clear();
+    return Ok{};
+  }
+
+  // `graph_pos`: the commit's position in the graph when the caller knows it, which spares
+  // the search.
+  Status reach(const ObjectId& id, uint32_t graph_pos = CommitRecords::kNoPosition) {
+    if (reached_parents.contains(id)) return Ok{};
+    const CommitRecords::Record* record =
+        graph_pos != CommitRecords::kNoPosition ? records.at_graph_position(graph_pos) : nullptr;
+    if (record == nullptr) record = records.find(id);
+    if (record == nullptr) {
+      RG_TRY_STATUS(read_object(id));
+      record = &records.add(id, std::move(decoded));
+    }
+    if (!record->placeable) return parse_failed();
+    if (shallow.count(id) != 0) {
+      parents.clear();
+      positions.clear();
+    } else {
+      RG_TRY_STATUS(parents_of(id, *record));
+    }
+    reached_parents.add(id, parents);
+    Pending p;
+    p.time = record->time;
+    p.order = reached++;
+    p.id = id;
+    p.record = record;
+    p.positions_first = parent_positions.size();
+    if (positions.size() == parents.size())
+      parent_positions.insert(parent_positions.end(), positions.begin(), positions.end());
+    else
+      parent_positions.insert(parent_positions.end(), parents.size(), CommitRecords::kNoPosition);
+    heap.push_back(p);
+    std::push_heap(heap.begin(), heap.end(), later_in_walk);
+    return Ok{};
+  }
+};
+
+HistoryWalk::HistoryWalk(std::unique_ptr<State> state, ObjectId head)
+    : state_(std::move(state)), head_(head) {}
+HistoryWalk::HistoryWalk(HistoryWalk&&) noexcept = default;
+HistoryWalk& HistoryWalk::operator=(HistoryWalk&&) noexcept = default;
+HistoryWalk::~HistoryWalk() = default;
+
+Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mailmap) {
+  git_reference* ref_raw = nullptr;
+  RG_TRY_STATUS(check(git_repository_head(&ref_raw, repo)));
+  Ptr<git_reference> head_ref(ref_raw);
+  git_object* commit_raw = nullptr;
+  RG_TRY_STATUS(check(git_reference_peel(&commit_raw, head_ref.get(), GIT_OBJECT_COMMIT)));
+  Ptr<git_object> commit(commit_raw);
+  ObjectId head = ObjectId::from(*git_object_id(commit.get()));
+
+  auto state = std::make_unique<State>(repo, mailmap);
+  state->shallow = read_shallow(repo);
+  if (commit_graph_enabled(repo))
+    state->graph =
+        CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+  state->records =
+      CommitRecords::read_ahead(*state->packs, state->graph ? &*state->graph : nullptr, mailmap);
+  // The records now hold the graph's ids; only a commit they miss searches the table again.
+  if (state->graph) state->graph->drop_id_pages();
+  // Nearly every commit read ahead is reached (the rest are on other branches).
+  state->reached_parents.reserve(state->records.size() + 1);
+  RG_TRY_STATUS(state->reach(head));
+  return HistoryWalk(std::move(state), head);
+}
+
+ParentMap HistoryWalk::take_parents() && { return std::move(state_->reached_parents); }
+
+std::shared_ptr<const PackFiles> HistoryWalk::packs() const { return state_->packs; }
+
+const AuthorIdentity& HistoryWalk::identity(uint32_t index) const {
+  return state_->records.identity(index);
+}
+
+size_t HistoryWalk::identity_count() const { return state_->records.identity_count(); }
+
+Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
+  State& s = *state_;
+  if (s.heap.empty()) return std::optional<Step>();
+  std::pop_heap(s.heap.begin(), s.heap.end(), later_in_walk);
+  s.current = s.heap.back();
+  s.heap.pop_back();
+  std::optional<std::span<const ObjectId>> parents = s.reached_parents.parents_of(s.current.id);
+  if (!parents) fault("a yielded commit was never reached");
+  s.current_parents.assign(parents->begin(), parents->end());
+  for (size_t k = 0; k < s.current_parents.size(); ++k)
+    RG_TRY_STATUS(s.reach(s.current_parents[k], s.parent_positions[s.current.positions_first + k]));
+  const CommitRecords::Record& record = *s.current.record;
+  return std::optional<Step>(Step{s.current.id, s.current_parents, s.current.time,
+                                  record.has_author, s.records.identities(record)});
+}
+
+namespace {
+
+// Whether each identity matches ignore_author, asked once per identity.
+class IgnoredIdentities {
+ public:
+  explicit IgnoredIdentities(const UserRegex* ignore) : ignore_(ignore) {}
+
+  Result<bool> ignored(uint32_t index, const AuthorIdentity& identity) {
+    if (ignore_ == nullptr) return false;
+    if (index >= known_.size()) known_.resize(index + 1, Unknown);
+    if (known_[index] == Unknown) {
+      RG_TRY(bool ignored, ignore_->is_match(utf8_lossy(identity.name))
+                               .context("Failed to match the `ignore-author` pattern"));
+      known_[index] = ignored ? Ignored : Kept;
+    }
+    return known_[index] == Ignored;
+  }
+
+ private:
+  enum Known : uint8_t { Unknown, Kept, Ignored };
+  const UserRegex* ignore_;
+  std::vector<Known> known_;
+};
+
+}  // namespace
+
+Result<CommitSummary> walk_commits(HistoryWalk walk, const WalkOptions& options,
+                                   CommitSender& sender) {
+  CommitSummary summary;
+  summary.head = walk.head();
+  IgnoredIdentities ignored(options.ignore_author);
+  std::vector<uint64_t> counts;       // by identity index
+  std::vector<uint64_t> selected_in;  // by identity index: the last commit that selected it
+  std::vector<uint32_t> selected;
+  for (uint64_t commit = 1;; ++commit) {
+    RG_TRY(std::optional<HistoryWalk::Step> step, walk.next());
+    if (!step) break;
+    if (options.no_merges && step->parents.size() > 1) continue;
+    if (!step->has_author) return parse_failed();
+
+    // The author, then the co-authors, each once, minus those ignore_author matches.
+    selected.clear();
+    for (uint32_t index : step->identities) {
+      RG_TRY(bool skip, ignored.ignored(index, walk.identity(index)));
+      if (skip) continue;
+      if (index >= selected_in.size()) selected_in.resize(walk.identity_count(), 0);
+      if (selected_in[index] == commit) continue;
+      selected_in[index] = commit;
+      selected.push_back(index);
+    }
+    if (selected.empty()) continue;
+
+    if (counts.size() < walk.identity_count()) counts.resize(walk.identity_count(), 0);
+    for (uint32_t index : selected) ++counts[index];
+    if (summary.commit_times.empty()) summary.last_change_time = step->commit_time;
+    summary.first_commit_time = step->commit_time;
+    summary.commit_times.push_back(step->commit_time);
+    RG_TRY_STATUS(sender.send(step->id));
+    ++summary.total_number_of_commits;
+  }
+  for (uint32_t index = 0; index < counts.size(); ++index)
+    if (counts[index] != 0) summary.author_counts.emplace(walk.identity(index), counts[index]);
+  summary.total_number_of_authors = summary.author_counts.size();
+  summary.parents = std::move(walk).take_parents();
+  return summary;
+}
+
+}  // namespace rg::git

@@ -1,0 +1,142 @@
+// The commit history walk from HEAD: who made the counted commits, when, and how many.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/history/churn.h"
+#include "data/objects/git_lib.h"
+#include "util/result.h"
+
+namespace rg {
+class UserRegex;
+}
+
+namespace rg::git {
+
+class Mailmap;
+class PackFiles;
+
+// One person as counted: name and e-mail bytes after the mailmap (not necessarily UTF-8).
+struct AuthorIdentity {
+  std::string name;
+  std::string email;
+  friend bool operator==(const AuthorIdentity&, const AuthorIdentity&) = default;
+};
+
+struct AuthorIdentityHash {
+  size_t operator()(const AuthorIdentity& a) const noexcept;
+};
+
+using AuthorCounts = std::unordered_map<AuthorIdentity, uint64_t, AuthorIdentityHash>;
+
+// The parents of every commit the walk reached (counted or skipped), after shallow grafts: a
+// shallow boundary commit has none. Lets a later count over the same history skip a second
+// read of the commits.
+class ParentMap {
+ public:
+  // Adds `commit` unless present; false when it was present (its parents are kept as they were).
+  bool add(const ObjectId& commit, std::span<const ObjectId> parents);
+  // nullopt for a commit the walk never reached.
+  std::optional<std::span<const ObjectId>> parents_of(const ObjectId& commit) const;
+  bool contains(const ObjectId& commit) const { return find(commit) != nullptr; }
+  size_t size() const { return size_; }
+  // Makes room for `commits` in all without growing again: a growth holds the old and the new
+  // table at once (96 MiB for a million commits).
+  void reserve(size_t commits);
+
+ private:
+  // Open addressing with linear probing: no allocation per commit, and the probes stay in a
+  // few cache lines (the node-based set behind the walk cost a tenth of it).
+  struct Slot {
+    ObjectId id;
+    uint32_t first = 0;  // range in parents_
+    uint32_t count = 0;
+    bool used = false;
+  };
+  const Slot* find(const ObjectId& commit) const;
+  void grow(size_t slots);
+
+  std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
+  size_t size_ = 0;
+  std::vector<ObjectId> parents_;
+};
+
+// What the walk gathers; file_changes and churn_pool_size come from the churn worker.
+struct CommitSummary {
+  std::vector<int64_t> commit_times;  // committer time of every counted commit, newest first
+  AuthorCounts author_counts;
+  uint64_t total_number_of_authors = 0;  // keys of author_counts
+  uint64_t total_number_of_commits = 0;  // counted commits == ids sent to the churn worker
+  FileChanges file_changes;
+  uint64_t churn_pool_size = 0;   // commits the churn worker processed
+  int64_t last_change_time = 0;   // first counted commit of the walk; 0 when none counted
+  int64_t first_commit_time = 0;  // last counted commit of the walk; 0 when none counted
+  ParentMap parents;              // every walked commit's parents
+  ObjectId head;                  // the commit the walk started from
+};
+
+struct WalkOptions {
+  bool no_merges = false;
+  const UserRegex* ignore_author = nullptr;  // borrowed; null: nobody is ignored
+};
+
+// A streaming walk over the commits reachable from HEAD, newest committer time first (ties in
+// the order the commits were reached), every parent followed, honouring `<commondir>/shallow`.
+// Parents come from the commit graph where it has them (unless `core.commitGraph` is false);
+// the commit objects are decoded ahead on the worker pool.
+class HistoryWalk {
+ public:
+  // Peels HEAD to its commit and decodes the commits ahead, resolving their people through
+  // `mailmap`, which must outlive the walk. Fails (library's or our own message) for an unborn
+  // branch or a HEAD that does not lead to a commit.
+  static Result<HistoryWalk> start(git_repository* repo, const Mailmap& mailmap);
+
+  struct Step {
+    ObjectId id;
+    std::span<const ObjectId> parents;  // valid until the next call
+    int64_t commit_time = 0;
+    bool has_author = false;  // false: the commit has no decodable author line
+    // The author, then the co-authors, as indices for identity(); valid while the walk lives.
+    std::span<const uint32_t> identities;
+  };
+  // The next commit, nullopt at the end, or an error (a missing or undecodable commit:
+  // "An object with id {} could not be found", "object parsing failed").
+  Result<std::optional<Step>> next();
+
+  // Equal identities have equal indices.
+  const AuthorIdentity& identity(uint32_t index) const;
+  size_t identity_count() const;
+
+  const ObjectId& head() const { return head_; }
+  // The packs the walk reads, for other readers of the same run to share.
+  std::shared_ptr<const PackFiles> packs() const;
+  // The parents of every commit reached so far; the walk is spent afterwards.
+  ParentMap take_parents() &&;
+
+  HistoryWalk(HistoryWalk&&) noexcept;
+  HistoryWalk& operator=(HistoryWalk&&) noexcept;
+  ~HistoryWalk();
+
+ private:
+  struct State;
+  explicit HistoryWalk(std::unique_ptr<State> state, ObjectId head);
+  std::unique_ptr<State> state_;
+  ObjectId head_;
+};
+
+// Counts every commit of `walk` per the walk rules (merges with no_merges, and commits whose
+// identities all match ignore_author, are skipped) and sends each counted commit's id on
+// `sender`. Fails on a walk error, a failed send ("sending on a closed channel") or a failed
+// ignore_author match; the caller puts "Failed to traverse Git commit history" above it.
+// Does not publish the end of the walk (see finish_walk in churn.h).
+Result<CommitSummary> walk_commits(HistoryWalk walk, const WalkOptions& options,
+                                   CommitSender& sender);
+
+}  // namespace rg::git

@@ -1,0 +1,69 @@
+#include "data/state/config_snapshot.h"
+
+namespace rg::git {
+
+Result<ConfigSnapshot> ConfigSnapshot::of(git_repository* repo) {
+  git_config* raw = nullptr;
+  RG_TRY_STATUS(check(git_repository_config_snapshot(&raw, repo)));
+  return ConfigSnapshot(Ptr<git_config>(raw));
+}
+
+Result<ConfigSnapshot> ConfigSnapshot::of_file(const std::filesystem::path& path) {
+  git_config* raw = nullptr;
+  RG_TRY_STATUS(check(git_config_open_ondisk(&raw, path.c_str())));
+  Ptr<git_config> file(raw);
+  git_config* snapshot = nullptr;
+  RG_TRY_STATUS(check(git_config_snapshot(&snapshot, file.get())));
+  return ConfigSnapshot(Ptr<git_config>(snapshot));
+}
+
+std::optional<std::string> ConfigSnapshot::get(const std::string& key) const {
+  git_config_entry* entry = nullptr;
+  if (git_config_get_entry(&entry, config_.get(), key.c_str()) < 0 || entry == nullptr) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string value = entry->value != nullptr ? entry->value : "";
+  git_config_entry_free(entry);
+  return value;
+}
+
+std::vector<std::string> ConfigSnapshot::get_all(const std::string& key) const {
+  std::vector<std::string> values;
+  auto collect = [](const git_config_entry* entry, void* payload) {
+    static_cast<std::vector<std::string>*>(payload)->push_back(entry->value ? entry->value : "");
+    return 0;
+  };
+  if (git_config_get_multivar_foreach(config_.get(), key.c_str(), nullptr, collect, &values) < 0)
+    git_error_clear();  // GIT_ENOTFOUND: no value
+  return values;
+}
+
+std::vector<ConfigSnapshot::SubsectionEntry> ConfigSnapshot::subsection_entries(
+    std::string_view section, std::string_view key) const {
+  std::vector<SubsectionEntry> out;
+  // The full iterator, filtered here: the library's glob iterator leaks its regex match data
+  // on every entry that does not match (libgit2 1.5.1).
+  git_config_iterator* raw = nullptr;
+  if (git_config_iterator_new(&raw, config_.get()) < 0) {
+    git_error_clear();
+    return out;
+  }
+  Ptr<git_config_iterator> it(raw);
+  git_config_entry* entry = nullptr;
+  while (git_config_next(&entry, it.get()) == 0) {
+    // Section and key come lower-cased from the library; the subsection keeps its case.
+    std::string_view name = entry->name;
+    size_t first = name.find('.');
+    size_t last = name.rfind('.');
+    if (first == std::string_view::npos || last <= first + 1) continue;
+    if (name.substr(0, first) != section) continue;
+    if (!key.empty() && name.substr(last + 1) != key) continue;
+    out.push_back({std::string(name.substr(first + 1, last - first - 1)),
+                   entry->value != nullptr ? entry->value : ""});
+  }
+  git_error_clear();
+  return out;
+}
+
+}  // namespace rg::git

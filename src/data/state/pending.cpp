@@ -1,0 +1,355 @@
+#include "data/state/pending.h"
+
+#include <git2/sys/repository.h>
+#include <sys/stat.h>
+#include <tbb/parallel_invoke.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/history/repository.h"
+#include "data/state/config_snapshot.h"
+#include "data/state/index_file.h"
+#include "data/state/worktree_compare.h"
+#include "util/file_read.h"
+
+namespace rg::git {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The repository's configuration, with the work tree's own `config.worktree` over it when the
+// `worktreeConfig` extension is on (the library does not read that file; `git sparse-checkout`
+// writes its settings there).
+struct Settings {
+  ConfigSnapshot repo;
+  std::optional<ConfigSnapshot> worktree;
+
+  static Result<Settings> of(git_repository* repo_handle) {
+    RG_TRY(ConfigSnapshot repo, ConfigSnapshot::of(repo_handle));
+    Settings settings{std::move(repo), std::nullopt};
+    if (bool_in(settings.repo, "extensions.worktreeconfig").value_or(false)) {
+      const fs::path file = fs::path(git_repository_path(repo_handle)) / "config.worktree";
+      struct stat st;
+      if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        Result<ConfigSnapshot> own = ConfigSnapshot::of_file(file);
+        if (own.ok()) settings.worktree = std::move(*own);
+      }
+    }
+    return settings;
+  }
+
+  std::optional<std::string> get(const std::string& key) const {
+    if (worktree)
+      if (std::optional<std::string> value = worktree->get(key)) return value;
+    return repo.get(key);
+  }
+  bool flag(const char* key, bool fallback) const {
+    if (worktree)
+      if (std::optional<bool> value = bool_in(*worktree, key)) return *value;
+    return bool_in(repo, key).value_or(fallback);
+  }
+
+ private:
+  static std::optional<bool> bool_in(const ConfigSnapshot& config, const char* key) {
+    int value = 0;
+    if (git_config_get_bool(&value, config.raw(), key) < 0) {
+      git_error_clear();  // unset, or not a boolean: git's default, as the lenient open does
+      return std::nullopt;
+    }
+    return value != 0;
+  }
+};
+
+std::optional<std::string> config_path(const ConfigSnapshot& config, const char* key) {
+  git_buf buf = GIT_BUF_INIT;
+  if (git_config_get_path(&buf, config.raw(), key) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string path(buf.ptr, buf.size);
+  git_buf_dispose(&buf);
+  return path;
+}
+
+// The folders of the library's search path for a configuration level, where the library looks
+// for the user's and the system's files (it reads the environment itself, once).
+std::vector<fs::path> search_folders(int level) {
+  std::vector<fs::path> folders;
+  git_buf buf = GIT_BUF_INIT;
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) < 0) {
+    git_error_clear();
+    return folders;
+  }
+  const std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
+  git_buf_dispose(&buf);
+  for (size_t at = 0; at <= paths.size();) {
+    size_t end = paths.find(GIT_PATH_LIST_SEPARATOR, at);
+    if (end == std::string::npos) end = paths.size();
+    if (end > at) folders.emplace_back(paths.substr(at, end - at));
+    at = end + 1;
+  }
+  return folders;
+}
+
+// Whether a file the attribute rules may be read from is absent or a regular file: only then
+// may the library's filters open it (a FIFO would block them).
+bool safe_to_open(const fs::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  return S_ISREG(st.st_mode);
+}
+
+// Hashes work-tree files as `git add` would store them. The clean conversions come from the
+// library's filters (end of line and ident from core.autocrlf, core.eol and the attributes); a
+// filter driver named by the attributes is never run, as the library has none registered.
+class Hasher {
+ public:
+  Hasher(git_repository* repo, const fs::path& work_tree, const ConfigSnapshot& config,
+         const IndexFile& index)
+      : repo_(repo), work_tree_(work_tree), index_(index) {
+    std::vector<fs::path> global{fs::path(git_repository_path(repo)) / "info/attributes",
+                                 fs::path(git_repository_commondir(repo)) / "info/attributes"};
+    // The files the library's filters would read, found as the library finds them.
+    if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
+      global.emplace_back(*file);
+    else
+      for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))
+        global.push_back(folder / "attributes");
+    for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
+      global.push_back(folder / "gitattributes");
+    for (const fs::path& path : global) globals_safe_ = globals_safe_ && safe_to_open(path);
+  }
+
+  Result<ObjectId> operator()(const std::string& relative, uint32_t index_mode) {
+    const fs::path full = work_tree_ / relative;
+    git_oid oid;
+    if ((index_mode & 0170000) == 0120000) {
+      std::string target(4096, '\0');
+      const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
+      if (n < 0) return os_error(errno);
+      RG_TRY_STATUS(check(git_odb_hash(&oid, target.data(), size_t(n), GIT_OBJECT_BLOB)));
+      return ObjectId::from(oid);
+    }
+    if (attributes_safe(relative)) {
+      RG_TRY(git_repository * repo, filter_repository());
+      RG_TRY_STATUS(check(
+          git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
+      return ObjectId::from(oid);
+    }
+    // An attributes file that is no regular file: the content as it is, unconverted.
+    RG_TRY(std::string bytes, read_regular_file(full));
+    RG_TRY_STATUS(check(git_odb_hash(&oid, bytes.data(), bytes.size(), GIT_OBJECT_BLOB)));
+    return ObjectId::from(oid);
+  }
+
+ private:
+  // The ".gitattributes" of every folder from the top down to the file's own.
+  bool attributes_safe(const std::string& relative) {
+    if (!globals_safe_) return false;
+    const size_t slash = relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash);
+    auto known = folders_.find(folder);
+    if (known != folders_.end()) return known->second;
+    bool safe = safe_to_open(work_tree_ / folder / ".gitattributes");
+    if (safe && !folder.empty()) {
+      const size_t up = folder.rfind('/');
+      safe =
+          attributes_safe(up == std::string::npos ? std::string("x") : folder.substr(0, up) + "/x");
+    }
+    folders_.emplace(folder, safe);
+    return safe;
+  }
+
+  // The library's filters look into the index (attribute files kept only there, and whether
+  // the stored file has carriage returns). The library refuses split and sparse indexes: then a
+  // second handle gets an index in memory made from our reading of the file.
+  Result<git_repository*> filter_repository() {
+    if (filter_repo_ != nullptr) return filter_repo_;
+    git_index* own = nullptr;
+    if (git_repository_index(&own, repo_) == 0) {
+      git_index_free(own);
+      filter_repo_ = repo_;
+      return filter_repo_;
+    }
+    git_error_clear();
+    RG_TRY(clone_, clone_handle(repo_));
+    git_index* raw = nullptr;
+    RG_TRY_STATUS(check(git_index_new(&raw)));
+    Ptr<git_index> memory(raw);
+    for (const IndexEntry& entry : index_.entries) {
+      if (entry.stage != 0 || entry.is_sparse_directory()) continue;
+      git_index_entry copy{};
+      copy.mode = entry.mode;
+      copy.id = entry.id.oid();
+      copy.path = entry.path.c_str();
+      RG_TRY_STATUS(check(git_index_add(memory.get(), &copy)));
+    }
+    RG_TRY_STATUS(check(git_repository_set_index(clone_.get(), memory.get())));
+    filter_repo_ = clone_.get();
+    return filter_repo_;
+  }
+
+  git_repository* repo_;
+  fs::path work_tree_;
+  const IndexFile& index_;
+  Ptr<git_repository> clone_;
+  git_repository* filter_repo_ = nullptr;  // repo_ or clone_, once chosen
+  bool globals_safe_ = true;
+  std::unordered_map<std::string, bool> folders_;  // folder -> its attribute files are safe
+};
+
+enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };
+
+SubmoduleIgnore parse_ignore(std::string_view value) {
+  if (value == "untracked") return SubmoduleIgnore::Untracked;
+  if (value == "dirty") return SubmoduleIgnore::Dirty;
+  if (value == "all") return SubmoduleIgnore::All;
+  return SubmoduleIgnore::None;  // "none", and what git warns about and ignores
+}
+
+// `submodule.<name>.ignore` by submodule path: names and paths from the work tree's
+// `.gitmodules`, the value from the repository's configuration, else from `.gitmodules`.
+std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree,
+                                                       const ConfigSnapshot& config) {
+  std::map<std::string, std::string> path_of;  // name -> path
+  std::map<std::string, std::string> listed;   // name -> ignore in .gitmodules
+  const fs::path file = work_tree / ".gitmodules";
+  struct stat st;
+  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    Result<ConfigSnapshot> modules = ConfigSnapshot::of_file(file);
+    if (modules.ok()) {
+      for (const auto& entry : modules->subsection_entries("submodule", "path"))
+        path_of[entry.subsection] = entry.value;
+      for (const auto& entry : modules->subsection_entries("submodule", "ignore"))
+        listed[entry.subsection] = entry.value;
+    }
+  }
+  std::map<std::string, std::string> configured;
+  for (const auto& entry : config.subsection_entries("submodule", "ignore"))
+    configured[entry.subsection] = entry.value;
+
+  std::map<std::string, SubmoduleIgnore> rules;
+  for (const auto& [name, path] : path_of) {
+    auto own = configured.find(name);
+    auto in_file = listed.find(name);
+    if (own != configured.end())
+      rules[path] = parse_ignore(own->second);
+    else if (in_file != listed.end())
+      rules[path] = parse_ignore(in_file->second);
+  }
+  return rules;
+}
+
+Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
+                             std::optional<UntrackedMode> forced_mode);
+
+// A submodule differs when its HEAD is not the recorded commit or, unless ignored, when its own
+// work tree has changes (untracked files included unless ignored), as git status reports it.
+bool submodule_changed(const fs::path& folder, const ObjectId& recorded, SubmoduleIgnore ignore,
+                       const std::optional<std::string>& excludes_file) {
+  if (ignore == SubmoduleIgnore::All) return false;
+  git_repository* raw = nullptr;
+  if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
+    git_error_clear();  // not checked out: nothing to compare, as git
+    return false;
+  }
+  Ptr<git_repository> sub(raw);
+  git_oid head;
+  if (git_reference_name_to_id(&head, sub.get(), "HEAD") == 0) {
+    if (ObjectId::from(head) != recorded) return true;
+  } else {
+    git_error_clear();
+  }
+  if (ignore == SubmoduleIgnore::Dirty) return false;
+  std::optional<UntrackedMode> mode;
+  if (ignore == SubmoduleIgnore::Untracked) mode = UntrackedMode::None;
+  Result<PendingInfo> inside = count_in(sub.get(), excludes_file, mode);
+  // A submodule that cannot be compared counts as changed: git reports it as modified too.
+  if (!inside.ok()) return true;
+  return inside->added + inside->deleted + inside->modified != 0;
+}
+
+// Every path of the index for the untracked walk, sorted as the index sorts them.
+std::vector<std::string_view> tracked_paths(const IndexFile& index) {
+  std::vector<std::string_view> paths;
+  paths.reserve(index.entries.size());
+  for (const IndexEntry& entry : index.entries) paths.push_back(entry.path);
+  return paths;
+}
+
+Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
+                             std::optional<UntrackedMode> forced_mode) {
+  RG_TRY(Settings config, Settings::of(repo));
+  const UntrackedMode mode =
+      forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
+  const char* work_dir = git_repository_workdir(repo);
+  if (work_dir == nullptr) return Error("cannot compare a repository without a work tree");
+  fs::path work_tree(work_dir);
+  if (!work_tree.has_filename()) work_tree = work_tree.parent_path();  // the trailing "/"
+
+  CompareSettings settings;
+  settings.trust_executable_bit = config.flag("core.filemode", true);
+  settings.trust_ctime = config.flag("core.trustctime", true);
+  settings.minimal_stat = config.get("core.checkstat") == "minimal";
+  settings.compare_present_skipped = config.flag("core.sparsecheckout", false) &&
+                                     !config.flag("sparse.expectfilesoutsideofpatterns", false);
+
+  RG_TRY(std::optional<IndexFile> read,
+         read_index_file(fs::path(git_repository_path(repo)) / "index"));
+  IndexFile index = read ? std::move(*read) : IndexFile{};
+  if (settings.compare_present_skipped && sparse_directory_present(index, work_tree))
+    RG_TRY_STATUS(expand_sparse_directories(index, repo));
+
+  Hasher hasher(repo, work_tree, config.repo, index);
+  const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config.repo);
+  CompareServices services;
+  services.hash = [&](const std::string& relative, uint32_t mode) {
+    return hasher(relative, mode);
+  };
+  services.submodule_changed = [&](const std::string& relative, const ObjectId& recorded) {
+    auto rule = rules.find(relative);
+    SubmoduleIgnore ignore = rule == rules.end() ? SubmoduleIgnore::None : rule->second;
+    // Without untracked files in the summary, none inside a submodule count either, as git.
+    if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
+      ignore = SubmoduleIgnore::Untracked;
+    return submodule_changed(work_tree / relative, recorded, ignore, excludes_file);
+  };
+  // The two sides share nothing but the index: the untracked walk runs beside the comparison.
+  TrackedChanges changes;
+  uint64_t added = 0;
+  const std::vector<std::string_view> tracked = tracked_paths(index);
+  UntrackedRequest request;
+  request.work_tree = work_tree.string();
+  request.tracked = tracked;
+  request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
+  request.excludes_file = excludes_file;
+  request.mode = mode;
+  tbb::parallel_invoke([&] { changes = compare_work_tree(index, work_tree, settings, services); },
+                       [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
+
+  PendingInfo pending;
+  pending.added = added;
+  pending.deleted = changes.deleted;
+  pending.modified = changes.modified;
+  return pending;
+}
+
+}  // namespace
+
+UntrackedMode untracked_mode(const std::optional<std::string>& value) {
+  if (value == "no") return UntrackedMode::None;
+  if (value == "all") return UntrackedMode::EveryFile;
+  return UntrackedMode::Collapsed;
+}
+
+Result<PendingInfo> count_pending(git_repository* repo,
+                                  const std::optional<std::string>& excludes_file) {
+  return count_in(repo, excludes_file, std::nullopt);
+}
+
+}  // namespace rg::git
