@@ -1,11 +1,13 @@
 # repoglim_platform: console, environment and home directory, the buffered standard-output
-# writer, whole-file reads of user-named files, signal dispositions and the crash-report hook.
+# writer, whole-file reads of user-named files, signal dispositions, starting other
+# programs and the crash-report hook.
 add_library(repoglim_platform STATIC
   platform/console.cpp
   platform/crash_report.cpp
   platform/environment.cpp
   platform/error_report.cpp
   platform/fd_writer.cpp
+  platform/process.cpp
   platform/signals.cpp
 )
 repoglim_defaults(repoglim_platform)
