@@ -58,9 +58,8 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Outcome<File> open_after_check(const char* path, Links links) {
-  const int flags =
-      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0);
+// Opens `path` with `flags` and reads the attributes of what was opened.
+Outcome<File> open_with_status(const char* path, int flags) {
   const int fd = open_retrying(path, flags);
   if (fd < 0) return system_failure(errno);
   struct stat status;
@@ -69,8 +68,15 @@ Outcome<File> open_after_check(const char* path, Links links) {
     ::close(fd);
     return system_failure(code);
   }
-  File file(fd, status);
-  if (auto refused = refusal(status.st_mode)) return *refused;
+  return File(fd, status);
+}
+
+Outcome<File> open_after_check(const char* path, Links links) {
+  Outcome<File> file = open_with_status(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                                  (links == Links::Refuse ? O_NOFOLLOW : 0));
+  if (file.ok()) {
+    if (auto refused = refusal(file->status().st_mode)) return *refused;
+  }
   return file;
 }
 
@@ -83,16 +89,8 @@ Outcome<File> open_regular(const char* path, Links links) {
 }
 
 Outcome<File> open_named(const char* path) {
-  const int fd = open_retrying(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return system_failure(errno);
-  struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return system_failure(code);
-  }
-  File file(fd, status);
-  if (S_ISDIR(status.st_mode)) return Failure{Failure::Kind::Directory};
+  Outcome<File> file = open_with_status(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (file.ok() && S_ISDIR(file->status().st_mode)) return Failure{Failure::Kind::Directory};
   return file;
 }
 

@@ -78,8 +78,7 @@ class File {
   const struct stat& status() const { return status_; }
 
  private:
-  friend Outcome<File> open_after_check(const char* path, Links links);
-  friend Outcome<File> open_named(const char* path);
+  friend Outcome<File> open_with_status(const char* path, int flags);
   File(int fd, const struct stat& status) : fd_(fd), status_(status) {}
 
   int fd_;
