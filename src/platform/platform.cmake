@@ -1,6 +1,5 @@
 # repoglim_platform: console, environment and home directory, the buffered standard-output
-# writer, whole-file reads of user-named files, signal dispositions, starting other
-# programs and the crash-report hook.
+# writer, signal dispositions, the start of other programs and the crash-report hook.
 add_library(repoglim_platform STATIC
   platform/console.cpp
   platform/crash_report.cpp
