@@ -1,5 +1,7 @@
-# repoglim_platform: console, environment and home directory, the buffered standard-output
-# writer, signal dispositions, the start of other programs and the crash-report hook.
+# repoglim_platform: console set-up, environment and home directory, the buffered
+# standard-output writer, the error report's text, signal dispositions, the start of other
+# programs and the crash-report hook. (Whole-file reads, of user-named files too, are
+# util/file_read over fileio.)
 add_library(repoglim_platform STATIC
   platform/console.cpp
   platform/crash_report.cpp

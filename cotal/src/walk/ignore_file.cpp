@@ -72,8 +72,8 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
     if (!glob) continue;
     rule.glob = std::move(*glob);
     size_t index = parsed->rules.size();
-    if (const auto& lit = rule.glob.literal()) {
-      (rule.anchored ? parsed->by_path : parsed->by_name)[*lit].push_back(index);
+    if (const auto lit = rule.glob.literal()) {
+      (rule.anchored ? parsed->by_path : parsed->by_name)[std::string(*lit)].push_back(index);
     } else {
       parsed->wild.push_back(index);
     }
