@@ -1,9 +1,7 @@
 #include "data/state/index_file.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include <tbb/parallel_invoke.h>
 
 #include "data/objects/file_mapping.h"
+#include "fileio/file.h"
 #include "util/file_read.h"
 #include "util/sha1.h"
 
@@ -372,13 +371,6 @@ Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
   return index;
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct FileBytes {
   std::string bytes;
   struct stat st;
@@ -387,26 +379,19 @@ struct FileBytes {
 // The file's bytes and its stat data; none when it does not exist. A FIFO or device in the
 // file's place is refused without being waited on.
 Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) {
-    if (errno == ENOENT) return std::optional<FileBytes>();
-    return os_error(errno).context(fmt::format("failed to open '{}'", path.native()));
+  fileio::Outcome<fileio::File> file = fileio::open_regular(path.c_str());
+  if (!file.ok()) {
+    const fileio::Failure& failure = file.failure();
+    if (failure.kind != fileio::Failure::Kind::System)
+      return Error(fmt::format("'{}' is not a regular file", path.native()));
+    if (failure.code == ENOENT) return std::optional<FileBytes>();
+    return os_error(failure.code).context(fmt::format("failed to open '{}'", path.native()));
   }
-  struct stat st;
-  if (::fstat(file.fd, &st) != 0)
-    return os_error(errno).context(fmt::format("failed to stat '{}'", path.native()));
-  if (!S_ISREG(st.st_mode)) return Error(fmt::format("'{}' is not a regular file", path.native()));
-  std::string bytes(size_t(st.st_size), '\0');
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno).context(fmt::format("failed to read '{}'", path.native()));
-    if (n == 0) break;  // shrunk meanwhile: the checksum tells
-    filled += size_t(n);
-  }
-  bytes.resize(filled);
-  return std::optional<FileBytes>(FileBytes{std::move(bytes), st});
+  // A file that shrank or grew while being read fails the index checksum.
+  fileio::Outcome<std::string> bytes = fileio::read_all(*file, fileio::Extent::ReportedSize);
+  if (!bytes.ok())
+    return file_error(bytes.failure()).context(fmt::format("failed to read '{}'", path.native()));
+  return std::optional<FileBytes>(FileBytes{std::move(*bytes), file->status()});
 }
 
 }  // namespace

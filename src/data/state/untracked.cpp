@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cotal/ignore.h"
+#include "fileio/file.h"
 
 namespace rg::git {
 namespace {
@@ -86,21 +87,7 @@ std::string join(const std::string& folder, std::string_view name) {
 // A small regular file's bytes (at most `limit`); none for anything else, so a FIFO is never
 // opened.
 std::optional<std::string> read_small_regular_file(const std::string& path, size_t limit) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text(limit, '\0');
-  size_t done = 0;
-  while (done < limit) {
-    ssize_t n = ::read(fd, text.data() + done, limit - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  text.resize(done);
-  return text;
+  return fileio::read_regular_prefix(path.c_str(), limit).value_or_none();
 }
 
 bool is_searchable_folder(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
