@@ -1,27 +1,18 @@
 #include "data/state/size.h"
 
 namespace rg {
-namespace {
-
-SizeInfo sum(const git::IndexFile& index) {
-  SizeInfo size;
-  for (const git::IndexEntry& entry : index.entries)
-    size.repo_size += entry.stat.size;  // 32 bits each, summed in 64
-  size.file_count = index.entries.size();
-  return size;
-}
-
-}  // namespace
 
 SizeInfo index_size(const git::IndexRead& read, git_repository* repo) {
-  if (!read.ok() || !*read) return SizeInfo{};
+  SizeInfo size;
+  if (!read.ok() || !*read) return size;
   const git::IndexFile& index = **read;
-  if (!index.sparse) return sum(index);
-  // A sparse index is small by its nature: its directories are listed into a copy, so the
-  // run's one reading of the index stays as it was read.
-  git::IndexFile expanded = index;
-  if (!git::expand_sparse_directories(expanded, repo).ok()) return SizeInfo{};
-  return sum(expanded);
+  // The files of sparse directories record no size; they are counted, never listed.
+  Result<uint64_t> files = git::expanded_entry_count(index, repo);
+  if (!files.ok()) return size;
+  for (const git::IndexEntry& entry : index.entries)
+    if (!entry.is_sparse_directory()) size.repo_size += entry.stat.size;  // 32 bits, summed in 64
+  size.file_count = *files;
+  return size;
 }
 
 }  // namespace rg

@@ -13,13 +13,15 @@
 
 #include "data/state/pending.h"
 #include "data/state/size.h"
-#include "state_repo.h"
+#include "state_fields.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 std::string text(const PendingInfo& p) {
@@ -31,7 +33,7 @@ std::string text(const PendingInfo& p) {
 // modified; conflicts and intent-to-add nowhere. A tracked file that is now a folder shows as
 // deleted (plus, in some modes, untracked entries below it): that is one modification, and
 // nothing below it counts.
-PendingInfo git_pending(const StateRepo& repo,
+PendingInfo git_pending(const TestRepo& repo,
                         const std::map<std::string, std::optional<std::string>>& env) {
   const std::string out = test::git(
       repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
@@ -67,7 +69,7 @@ PendingInfo git_pending(const StateRepo& repo,
   return counts;
 }
 
-SizeInfo git_size(const StateRepo& repo) {
+SizeInfo git_size(const TestRepo& repo) {
   SizeInfo size;
   std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
   for (std::string line; std::getline(lines, line);) {
@@ -92,15 +94,15 @@ struct Scenario {
 const char* const kFolders[] = {"", "src/", "src/core/", "docs/", "lib/deep/er/"};
 
 // A submodule at "mod", checked out at its origin's commit; the origin lives in `origin`.
-void add_submodule(const StateRepo& r, const fs::path& origin) {
-  StateRepo source = StateRepo::at(origin);
+void add_submodule(const TestRepo& r, const fs::path& origin) {
+  TestRepo source = TestRepo::at(origin);
   fs::create_directories(origin);
   source.run({"init", "-q"});
   source.commit("m.c", "m\n");
   r.run({"-c", "protocol.file.allow=always", "submodule", "add", "-q", origin.string(), "mod"});
 }
 
-void build(Scenario& s, const StateRepo& r, std::vector<std::string>& files,
+void build(Scenario& s, const TestRepo& r, std::vector<std::string>& files,
            const fs::path& submodule_origin) {
   r.write(".gitignore", "*.log\n!keep.log\nbuild/\n");
   if (s.chance(30)) r.run({"config", "core.fileMode", "false"});
@@ -126,7 +128,7 @@ void build(Scenario& s, const StateRepo& r, std::vector<std::string>& files,
   if (s.chance(20)) r.run({"update-index", "--index-version", "4"});
 }
 
-void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
+void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
   const fs::path root = r.path();
   const size_t edits = 1 + s.pick(8);
   for (size_t k = 0; k < edits && !files.empty(); ++k) {
@@ -193,13 +195,13 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
   if (s.chance(30)) maybe_write("only-ignored/x.log", "a folder holding only ignored files");
   if (s.chance(30)) r.run({"init", "-q", "nested-empty"});
   if (s.chance(30)) {
-    StateRepo nested = StateRepo::at(root / "nested-full");
+    TestRepo nested = TestRepo::at(root / "nested-full");
     fs::create_directories(nested.path());
     nested.run({"init", "-q"});
     nested.commit("n.c", "n");
   }
   if (fs::exists(root / "mod/m.c")) {
-    StateRepo sub = StateRepo::at(root / "mod");
+    TestRepo sub = TestRepo::at(root / "mod");
     if (s.chance(40)) sub.commit("m.c", "moved on\n");
     if (s.chance(40)) sub.write("scratch.c", "s");
     if (s.chance(30)) r.run({"config", "submodule.mod.ignore", s.chance(50) ? "dirty" : "all"});
@@ -219,6 +221,17 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
   if (s.chance(30) && fs::exists(root / "data.dat"))
     fs::last_write_time(root / "data.dat",
                         fs::last_write_time(root / "data.dat") + std::chrono::hours(1));
+  // Drawn last, so the scenarios above stay what they were for every seed.
+  if (fs::exists(root / "mod/m.c") && s.chance(40)) {
+    const char* const values[] = {"none", "untracked", "dirty", "all"};
+    r.run({"config", "diff.ignoreSubmodules", values[s.pick(4)]});
+  }
+  if (s.chance(30)) {  // names the index holds in another case, and a folder of another case
+    r.run({"config", "core.ignoreCase", "true"});
+    maybe_write("F1.C", "case of a tracked name");
+    maybe_write("SRC/Other-case.c", "in a tracked folder of another case");
+    maybe_write("Docs/new/x.c", "a new folder in a tracked folder of another case");
+  }
 }
 
 enum class Layout {
@@ -253,13 +266,13 @@ void compare_with_git(unsigned seed, Layout layout) {
   const std::map<std::string, std::optional<std::string>> env{
       {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
   test::TempDir origin_parent;
-  StateRepo main_repo;
+  TestRepo main_repo;
   std::vector<std::string> files;
   build(s, main_repo, files, origin_parent.path() / "origin");
   if (s.chance(25)) main_repo.merge_with_conflict("clash.c");
 
   test::TempDir linked_parent, copy_parent;
-  StateRepo repo = StateRepo::at(main_repo.path());
+  TestRepo repo = TestRepo::at(main_repo.path());
   switch (layout) {
     case Layout::Plain: break;
     case Layout::Split: main_repo.run({"update-index", "--split-index"}); break;
@@ -279,7 +292,7 @@ void compare_with_git(unsigned seed, Layout layout) {
     case Layout::LinkedWorkTree: {
       const fs::path linked = linked_parent.path() / "linked";
       main_repo.run({"worktree", "add", "-q", linked.string()});
-      repo = StateRepo::at(linked);
+      repo = TestRepo::at(linked);
       break;
     }
     case Layout::NoIndex:
@@ -294,7 +307,7 @@ void compare_with_git(unsigned seed, Layout layout) {
   if (layout == Layout::CopiedTree) {
     const fs::path copy = copy_parent.path() / "copy";
     fs::copy(main_repo.path(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    repo = StateRepo::at(copy);
+    repo = TestRepo::at(copy);
   }
   if (layout == Layout::AllRacy)
     fs::last_write_time(main_repo.path() / ".git/index",
@@ -303,7 +316,7 @@ void compare_with_git(unsigned seed, Layout layout) {
   for (const char* mode : {"normal", "all", "no"}) {
     SCOPED_TRACE(mode);
     repo.run({"config", "status.showUntrackedFiles", mode});
-    auto ours = repo.pending();
+    auto ours = test::pending_in(repo);
     ASSERT_TRUE(ours.ok()) << ours.error().message();
     std::string listing =
         test::git(repo.path(),
@@ -311,7 +324,7 @@ void compare_with_git(unsigned seed, Layout layout) {
     std::replace(listing.begin(), listing.end(), '\0', '\n');
     EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
   }
-  const SizeInfo size = repo.size();
+  const SizeInfo size = test::size_in(repo);
   const SizeInfo expected = layout == Layout::NoIndex ? SizeInfo{} : git_size(repo);
   EXPECT_EQ(size.file_count, expected.file_count);
   EXPECT_EQ(size.repo_size, expected.repo_size);
@@ -362,7 +375,7 @@ void compare_attributes(const AttributeRow& row, const char* autocrlf, bool drop
   test::TempDir empty_home;
   const std::map<std::string, std::optional<std::string>> env{
       {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
-  StateRepo repo;
+  TestRepo repo;
   repo.run({"config", "core.autocrlf", autocrlf});
   if (*row.root) repo.write(".gitattributes", row.root);
   if (*row.sub) repo.write("sub/.gitattributes", row.sub);
@@ -406,7 +419,7 @@ void compare_attributes(const AttributeRow& row, const char* autocrlf, bool drop
     }
     repo.write(path, lines);
   }
-  auto ours = repo.pending();
+  auto ours = test::pending_in(repo);
   ASSERT_TRUE(ours.ok()) << ours.error().message();
   std::string listing = test::git(
       repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);

@@ -6,18 +6,19 @@
 #include <filesystem>
 #include <sstream>
 
-#include "state_repo.h"
+#include "state_fields.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 // Counts `git status --porcelain --no-renames` by the field's table: work-tree column only,
 // "??" added, D deleted, M and T modified; staged changes and intent-to-add (" A") nowhere.
-PendingInfo git_pending(const StateRepo& repo) {
+PendingInfo git_pending(const TestRepo& repo) {
   PendingInfo counts;
   std::istringstream lines(repo.run({"status", "--porcelain", "--no-renames"}));
   for (std::string line; std::getline(lines, line);) {
@@ -32,8 +33,8 @@ PendingInfo git_pending(const StateRepo& repo) {
   return counts;
 }
 
-PendingInfo pending_of(const StateRepo& repo) {
-  auto pending = repo.pending();
+PendingInfo pending_of(const TestRepo& repo) {
+  auto pending = test::pending_in(repo);
   EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
   return pending.ok() ? *pending : PendingInfo{};
 }
@@ -44,8 +45,8 @@ std::string text(const PendingInfo& p) {
 }
 
 // A repository with tracked files a.txt, b.txt, tool.sh and dir/c.txt, and a .gitignore for *.log.
-StateRepo tracked_repo() {
-  StateRepo repo;
+TestRepo tracked_repo() {
+  TestRepo repo;
   repo.write("a.txt", "a\n");
   repo.write("b.txt", "b\n");
   repo.write("tool.sh", "echo\n");
@@ -58,65 +59,65 @@ StateRepo tracked_repo() {
 
 struct Case {
   const char* what;
-  std::function<void(const StateRepo&)> change;
+  std::function<void(const TestRepo&)> change;
   PendingInfo expected;
 };
 
 TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
   const Case cases[] = {
-      {"clean", [](const StateRepo&) {}, {0, 0, 0}},
-      {"untracked file", [](const StateRepo& r) { r.write("new.txt", "n"); }, {1, 0, 0}},
+      {"clean", [](const TestRepo&) {}, {0, 0, 0}},
+      {"untracked file", [](const TestRepo& r) { r.write("new.txt", "n"); }, {1, 0, 0}},
       {"staged new file",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("new.txt", "n");
          r.run({"add", "new.txt"});
        },
        {0, 0, 0}},
       {"intent to add",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("new.txt", "n");
          r.run({"add", "-N", "new.txt"});
        },
        {0, 0, 0}},
-      {"modified", [](const StateRepo& r) { r.write("a.txt", "changed\n"); }, {0, 0, 1}},
+      {"modified", [](const TestRepo& r) { r.write("a.txt", "changed\n"); }, {0, 0, 1}},
       {"staged modification only",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("a.txt", "changed\n");
          r.run({"add", "a.txt"});
        },
        {0, 0, 0}},
-      {"deleted", [](const StateRepo& r) { fs::remove(r.path() / "b.txt"); }, {0, 1, 0}},
+      {"deleted", [](const TestRepo& r) { fs::remove(r.path() / "b.txt"); }, {0, 1, 0}},
       {"executable bit",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          fs::permissions(r.path() / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
        },
        {0, 0, 1}},
       {"file replaced by a symbolic link",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          fs::remove(r.path() / "a.txt");
          fs::create_symlink("b.txt", r.path() / "a.txt");
        },
        {0, 0, 1}},
-      {"ignored file", [](const StateRepo& r) { r.write("debug.log", "x"); }, {0, 0, 0}},
+      {"ignored file", [](const TestRepo& r) { r.write("debug.log", "x"); }, {0, 0, 0}},
       {"new folder of three files",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
        },
        {1, 0, 0}},
       {"new folder, showUntrackedFiles all",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
          r.run({"config", "status.showUntrackedFiles", "all"});
        },
        {3, 0, 0}},
       {"new folder, showUntrackedFiles no",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
          r.run({"config", "status.showUntrackedFiles", "no"});
        },
        {0, 0, 0}},
       {"several changes at once",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("a.txt", "changed\n");
          r.write("dir/c.txt", "changed\n");
          fs::remove(r.path() / "b.txt");
@@ -127,7 +128,7 @@ TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     c.change(repo);
     PendingInfo pending = pending_of(repo);
     EXPECT_EQ(text(pending), text(c.expected));
@@ -139,7 +140,7 @@ TEST(CountPending, AFileReplacedByAFolderIsOneModification) {
   // Git shows " D a.txt" and "?? a.txt/"; the field counts the type change once.
   for (const char* mode : {"normal", "all", "no"}) {
     SCOPED_TRACE(mode);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     repo.run({"config", "status.showUntrackedFiles", mode});
     fs::remove(repo.path() / "a.txt");
     repo.write("a.txt/inner1", "1");
@@ -155,7 +156,7 @@ TEST(CountPending, ReadsShowUntrackedFilesByteForByte) {
       {"all", 2}, {"normal", 1}, {"no", 0}, {"No", 1}, {"ALL", 1}, {"false", 1}, {"", 1},
   };
   for (const auto& [value, added] : cases) {
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     repo.write("new/1", "1");
     repo.write("new/2", "2");
     repo.run({"config", "status.showUntrackedFiles", value});
@@ -165,9 +166,9 @@ TEST(CountPending, ReadsShowUntrackedFilesByteForByte) {
 }
 
 // A clone of `tracked_repo()` with `sub`, a submodule at the same commit as its origin.
-StateRepo with_submodule(StateRepo& origin_holder) {
+TestRepo with_submodule(TestRepo& origin_holder) {
   origin_holder = tracked_repo();
-  StateRepo repo = tracked_repo();
+  TestRepo repo = tracked_repo();
   repo.run({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
             origin_holder.path().string(), "sub"});
   repo.run({"commit", "-q", "-m", "sub"});
@@ -177,31 +178,31 @@ StateRepo with_submodule(StateRepo& origin_holder) {
 TEST(CountPending, ReadsTheWorkTreesGitReads) {
   const Case cases[] = {
       {"sparse checkout of one folder",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "dir"});
        },
        {0, 0, 0}},
       {"sparse checkout, an edit inside the cone",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "dir"});
          r.write("dir/c.txt", "changed\n");
        },
        {0, 0, 1}},
       {"sparse checkout, a file put back outside the cone",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
          r.write("a.txt", "not what was committed\n");
        },
        {0, 0, 1}},
       {"sparse checkout, a file outside the cone where files are expected",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
          r.run({"config", "sparse.expectFilesOutsideOfPatterns", "true"});
          r.write("a.txt", "not what was committed\n");
        },
        {0, 0, 0}},
       {"split index",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--split-index"});
          r.write("a.txt", "changed\n");
          r.run({"add", "a.txt"});
@@ -210,13 +211,13 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
        },
        {0, 1, 1}},
       {"sparse index",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--sparse-index", "dir"});
          r.write("dir/new.txt", "n");
        },
        {1, 0, 0}},
       {"a change 150 folders deep",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          std::string deep;
          for (int i = 0; i < 150; ++i) deep += "d/";
          r.write(deep + "f", "1");
@@ -226,12 +227,12 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
        },
        {1, 0, 1}},
       {"an empty repository inside the work tree",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"init", "-q", "sub"});
        },
        {1, 0, 0}},
       {"index version 4 with intent-to-add and assume-unchanged",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--index-version", "4"});
          r.write("planned", "p");
          r.run({"add", "-N", "planned"});
@@ -243,10 +244,124 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     c.change(repo);
     EXPECT_EQ(text(pending_of(repo)), text(c.expected));
     EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, WithIgnoreCaseFindsUntrackedNamesInTheIndexWhateverTheirCase) {
+  struct Row {
+    const char* what;
+    bool ignore_case;
+    const char* show_untracked;
+    std::function<void(const TestRepo&)> change;
+    PendingInfo expected;
+  };
+  const auto other_case = [](const TestRepo& r) {
+    r.write("README.MD", "same name, other case\n");
+    r.write("dir/b", "b\n");
+  };
+  const Row rows[] = {
+      {"a file and a folder in another case", true, "normal", other_case, {1, 0, 0}},
+      {"the same, every file listed", true, "all", other_case, {1, 0, 0}},
+      {"the same without ignoreCase", false, "normal", other_case, {2, 0, 0}},
+      {"tracked file deleted, another case present",
+       true,
+       "normal",
+       [](const TestRepo& r) {
+         fs::remove(r.path() / "README.md");
+         r.write("README.MD", "r\n");
+       },
+       {0, 1, 0}},
+      {"tracked folder renamed to another case",
+       true,
+       "normal",
+       [](const TestRepo& r) { fs::rename(r.path() / "Dir", r.path() / "dir"); },
+       {0, 1, 0}},
+      {"a new folder inside a folder of another case",
+       true,
+       "normal",
+       [](const TestRepo& r) {
+         r.write("DIR/sub/c", "c\n");
+         r.write("DIR/sub/d", "d\n");
+       },
+       {1, 0, 0}},
+      {"a new folder inside a folder of another case, every file listed",
+       true,
+       "all",
+       [](const TestRepo& r) {
+         r.write("DIR/sub/c", "c\n");
+         r.write("DIR/sub/d", "d\n");
+       },
+       {2, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestRepo repo;
+    repo.write("README.md", "r\n");
+    repo.write("Dir/a", "a\n");
+    repo.run({"add", "."});
+    repo.run({"commit", "-q", "-m", "init"});
+    repo.run({"config", "core.ignoreCase", row.ignore_case ? "true" : "false"});
+    repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
+    row.change(repo);
+    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, OpensASparseTreeDagOnlyWhereItsFoldersArePresent) {
+  // A sparse directory present in the work tree is compared file by file, but only the folders
+  // that exist can hold files: the tree of 24 levels (16,777,216 paths) is never listed whole.
+  struct Row {
+    const char* what;
+    std::function<void(const TestRepo&, const std::string& deep_a, const std::string& deep_b)>
+        change;  // deep_a: "d/a/.../a/", every level "a"; deep_b the same with "b"
+    PendingInfo expected;
+  };
+  const Row rows[] = {
+      {"the folder absent", [](const TestRepo&, auto&, auto&) {}, {0, 0, 0}},
+      {"the folder present and empty",
+       [](const TestRepo& r, auto&, auto&) { fs::create_directory(r.path() / "d"); },
+       {0, 0, 0}},
+      {"one file present as committed",
+       [](const TestRepo& r, const std::string& a, auto&) { r.write(a + "f", "leaf\n"); },
+       {0, 0, 0}},
+      {"one file present and changed",
+       [](const TestRepo& r, auto&, const std::string& b) { r.write(b + "f", "changed\n"); },
+       {0, 0, 1}},
+      {"a new file in a present folder",
+       [](const TestRepo& r, auto&, auto&) { r.write("d/b/new", "n\n"); },
+       {1, 0, 0}},
+      {"a file in the folder's place",
+       [](const TestRepo& r, auto&, auto&) { r.write("d", "a file\n"); },
+       {1, 0, 0}},
+      {"a link in place of a folder, pointing back up",
+       [](const TestRepo& r, auto&, auto&) {
+         fs::create_directories(r.path() / "d/a");
+         fs::create_directory_symlink(".", r.path() / "d/a/b");
+       },
+       {1, 0, 0}},
+  };
+  for (const int levels : {4, 24}) {
+    std::string deep_a = "d/", deep_b = "d/";
+    for (int i = 0; i < levels; ++i) {
+      deep_a += "a/";
+      deep_b += "b/";
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << levels << " levels, " << row.what);
+      TestRepo repo;
+      repo.make_sparse_tree_dag(levels);
+      row.change(repo, deep_a, deep_b);
+      EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+      // git lists all 2^levels paths to compare them: only the small tree is worth its time.
+      if (levels < 10) {
+        EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+      }
+    }
   }
 }
 
@@ -256,7 +371,7 @@ TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
   for (const char* place : {".gitignore", ".gitattributes", "dir/.gitattributes",
                             ".git/info/exclude", ".git/info/attributes", "attributes-file"}) {
     SCOPED_TRACE(place);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     if (std::string_view(place) == "attributes-file")
       repo.run({"config", "core.attributesFile", (repo.path() / place).string()});
     fs::remove(repo.path() / place);
@@ -275,12 +390,15 @@ TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
 
 TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
   struct Row {
-    const char* what;
-    const char* config_ignore;   // in .git/config; nullptr: unset
-    const char* modules_ignore;  // in .gitmodules; nullptr: unset
-    bool new_commit;             // the submodule's HEAD moved
-    bool untracked_inside;       // an untracked file inside the submodule
-    uint64_t modified;
+    const char* what = "";
+    const char* config_ignore = nullptr;   // in .git/config; nullptr: unset
+    const char* modules_ignore = nullptr;  // in .gitmodules; nullptr: unset
+    bool new_commit = false;               // the submodule's HEAD moved
+    bool untracked_inside = false;         // an untracked file inside the submodule
+    uint64_t modified = 0;
+    const char* diff_ignore = nullptr;     // diff.ignoreSubmodules; nullptr: unset
+    const char* show_untracked = nullptr;  // status.showUntrackedFiles; nullptr: unset
+    bool edited_inside = false;            // a tracked file of the submodule edited
   };
   const Row rows[] = {
       {"unchanged", nullptr, nullptr, false, false, 0},
@@ -291,35 +409,102 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
       {"dirty setting still shows a new commit", "dirty", nullptr, true, false, 1},
       {"all in the repository", "all", nullptr, true, true, 0},
       {"the repository wins over .gitmodules", "none", "all", true, false, 1},
+      {"diff.ignoreSubmodules all hides an untracked file", nullptr, nullptr, false, true, 0,
+       "all"},
+      {"diff.ignoreSubmodules all hides a new commit", nullptr, nullptr, true, false, 0, "all"},
+      {"diff.ignoreSubmodules dirty hides an edit", nullptr, nullptr, false, false, 0, "dirty",
+       nullptr, true},
+      {"diff.ignoreSubmodules dirty still shows a new commit", nullptr, nullptr, true, false, 1,
+       "dirty"},
+      {"diff.ignoreSubmodules untracked hides an untracked file", nullptr, nullptr, false, true, 0,
+       "untracked"},
+      {"diff.ignoreSubmodules untracked still shows an edit", nullptr, nullptr, false, false, 1,
+       "untracked", nullptr, true},
+      {"diff.ignoreSubmodules none", nullptr, nullptr, false, true, 1, "none"},
+      {"the repository's submodule setting wins over diff.ignoreSubmodules", "none", nullptr, false,
+       true, 1, "all"},
+      {".gitmodules wins over diff.ignoreSubmodules", nullptr, "none", false, true, 1, "all"},
+      {"an invalid .gitmodules setting leaves diff.ignoreSubmodules in force", nullptr, "sometimes",
+       false, true, 0, "all"},
+      {"untracked files not shown: none inside a submodule count either", nullptr, nullptr, false,
+       true, 0, nullptr, "no"},
+      {"untracked files not shown, diff.ignoreSubmodules none", nullptr, nullptr, false, true, 0,
+       "none", "no"},
+      {"untracked files not shown, but the submodule's own setting none shows them", "none",
+       nullptr, false, true, 1, nullptr, "no"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    StateRepo origin;
-    StateRepo repo = with_submodule(origin);
+    TestRepo origin;
+    TestRepo repo = with_submodule(origin);
     if (row.modules_ignore) {
       repo.run({"config", "-f", ".gitmodules", "submodule.sub.ignore", row.modules_ignore});
       repo.run({"commit", "-q", "-am", "ignore"});
     }
     if (row.config_ignore) repo.run({"config", "submodule.sub.ignore", row.config_ignore});
-    StateRepo sub = StateRepo::at(repo.path() / "sub");
+    if (row.diff_ignore) repo.run({"config", "diff.ignoreSubmodules", row.diff_ignore});
+    if (row.show_untracked) repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
+    TestRepo sub = TestRepo::at(repo.path() / "sub");
     if (row.new_commit) sub.commit("a.txt", "moved on\n");
     if (row.untracked_inside) sub.write("scratch.txt", "s");
+    if (row.edited_inside) sub.write("b.txt", "edited\n");
     EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
     EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
   }
 }
 
+TEST(CountPending, ASubmoduleThatLeadsBackIntoItsSuperprojectCountsAsModified) {
+  // The submodule's git folder, a clone of the superproject, names the superproject's folder
+  // as its work tree, and its index holds the gitlink too: comparing the submodule compares
+  // the superproject again, without end unless the comparison notices.
+  TestRepo repo = tracked_repo();
+  repo.run({"clone", "-q", "--bare", ".", ".git/modules/sub"});
+  repo.run({"--git-dir=.git/modules/sub", "config", "core.bare", "false"});
+  repo.run({"--git-dir=.git/modules/sub", "config", "core.worktree", "../../.."});
+  repo.write("sub/.git", "gitdir: ../.git/modules/sub\n");
+  const std::string gitlink = "160000," + repo.run({"rev-parse", "HEAD"}) + ",sub";
+  repo.run({"update-index", "--add", "--cacheinfo", gitlink});
+  repo.run({"--git-dir=.git/modules/sub", "--work-tree=.", "read-tree", "HEAD"});
+  repo.run({"--git-dir=.git/modules/sub", "--work-tree=.", "update-index", "--add", "--cacheinfo",
+            gitlink});
+  EXPECT_EQ(text(pending_of(repo)), text({0, 0, 1}));
+}
+
+TEST(CountPending, SubmodulesNestedBeyondTheLimitCountAsModified) {
+  // A clean chain of repositories, each the one submodule of the one before, each with its git
+  // folder elsewhere. Level 0 holds one more than the limit, level 1 exactly the limit.
+  test::TempDir place;
+  const fs::path top = place.path() / "top";
+  std::string inner_head;
+  for (size_t level = git::kMaxSubmoduleNesting + 1; level-- > 0;) {
+    fs::path folder = top;
+    for (size_t i = 0; i < level; ++i) folder /= "sub";
+    fs::create_directories(folder);
+    TestRepo repo = TestRepo::at(folder);
+    const fs::path git_dir = place.path() / ("git" + std::to_string(level));
+    repo.run({"init", "-q", "--separate-git-dir", git_dir.string()});
+    repo.write("f", "f\n");
+    repo.run({"add", "f"});
+    if (!inner_head.empty())
+      repo.run({"update-index", "--add", "--cacheinfo", "160000," + inner_head + ",sub"});
+    repo.run({"commit", "-q", "-m", "level " + std::to_string(level)});
+    inner_head = repo.run({"rev-parse", "HEAD"});
+  }
+  EXPECT_EQ(text(pending_of(TestRepo::at(top / "sub"))), text({0, 0, 0}));
+  EXPECT_EQ(text(pending_of(TestRepo::at(top))), text({0, 0, 1}));
+}
+
 TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
-  StateRepo repo = tracked_repo();
+  TestRepo repo = tracked_repo();
   repo.add_index_extension("abcd");
-  auto pending = repo.pending();
+  auto pending = test::pending_in(repo);
   ASSERT_FALSE(pending.ok());
   EXPECT_EQ(pending.error().chain(),
             std::vector<std::string>{"index uses abcd extension, which we do not understand"});
 }
 
 TEST(CountPending, NeverWritesTheIndex) {
-  StateRepo repo = tracked_repo();
+  TestRepo repo = tracked_repo();
   // Same content, new timestamps: a refreshing status would rewrite the index.
   fs::last_write_time(repo.path() / "a.txt",
                       fs::last_write_time(repo.path() / "a.txt") + std::chrono::hours(1));

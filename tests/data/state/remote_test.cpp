@@ -4,12 +4,13 @@
 
 #include <sstream>
 
-#include "state_repo.h"
+#include "support/process.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 
 struct UrlCase {
   const char* what;
@@ -120,25 +121,24 @@ TEST(FindRepositoryUrl, ChoosesTheDefaultRemoteAndRewritesItsUrl) {
   };
   for (const UrlCase& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo;
+    TestRepo repo;
     for (const auto& command : c.setup) repo.run(command);
     auto handle = repo.open();
     auto url = git::find_repository_url(handle.get(), c.hide_token, c.http_url);
     ASSERT_TRUE(url.ok()) << url.error().message();
     EXPECT_EQ(*url, c.expected);
-    // Without rewriting or a password the text is what Git itself resolves.
+    // Without rewriting or a password the text is what git itself resolves for its default
+    // remote.
     std::string expected = c.expected;
     if (!c.hide_token && !c.http_url && !expected.empty() &&
         expected.find("redacted") == std::string::npos) {
-      auto remote = git::default_remote_name(handle.get());
-      ASSERT_TRUE(remote.ok() && remote->has_value());
-      EXPECT_EQ(repo.run({"remote", "get-url", **remote}), expected);
+      EXPECT_EQ(repo.run({"ls-remote", "--get-url"}), expected);
     }
   }
 }
 
 TEST(FindRepositoryUrl, AnUnparsableUrlFailsWithContext) {
-  StateRepo repo;
+  TestRepo repo;
   repo.run({"remote", "add", "origin", "https://host:port/p"});
   auto url = git::find_repository_url(repo.open().get(), false, false);
   ASSERT_FALSE(url.ok());
@@ -158,7 +158,7 @@ ProjectInfo project_of(const Result<InfoAssembler>& assembler) {
 }
 
 // What git lists under refs/remotes/, less the symbolic HEAD of each remote.
-uint64_t git_branch_count(const StateRepo& repo) {
+uint64_t git_branch_count(const TestRepo& repo) {
   std::string out = repo.run({"for-each-ref", "--format=%(refname) %(symref)", "refs/remotes/"});
   uint64_t count = 0;
   std::istringstream lines(out);
@@ -170,7 +170,7 @@ uint64_t git_branch_count(const StateRepo& repo) {
 }
 
 TEST(AddProject, CountsBranchesWithoutTheRemotesHeads) {
-  StateRepo source;
+  TestRepo source;
   source.commit("a.txt", "a");
   source.run({"branch", "feature/deep"});
   source.run({"branch", "second"});
@@ -179,7 +179,7 @@ TEST(AddProject, CountsBranchesWithoutTheRemotesHeads) {
   // A clone: origin/HEAD is symbolic and is not a branch.
   test::TempDir parent;
   test::git(parent.path(), {"clone", "-q", source.path().string(), "clone"});
-  StateRepo clone = StateRepo::at(parent.path() / "clone");
+  TestRepo clone = TestRepo::at(parent.path() / "clone");
   auto project = project_of(add_project(fresh(), "", std::nullopt, clone.open().get()));
   EXPECT_EQ(project.number_of_branches, 3u);
   EXPECT_EQ(project.number_of_branches, git_branch_count(clone));
@@ -216,7 +216,7 @@ TEST(AddProject, NamesTheProjectFromTheUrlElseTheManifest) {
       {"https://host/", false, ""},
       {"", true, ""},  // without a URL the manifest is not consulted
   };
-  StateRepo repo;
+  TestRepo repo;
   auto handle = repo.open();
   for (const Case& c : cases) {
     std::optional<PackageManifest> m;
@@ -229,7 +229,7 @@ TEST(AddProject, NamesTheProjectFromTheUrlElseTheManifest) {
 }
 
 TEST(AddProject, AnUnparsableUrlFailsOnlyWhenTheFieldIsEnabled) {
-  StateRepo repo;
+  TestRepo repo;
   auto handle = repo.open();
   auto failed = add_project(fresh(), "https://host:x/p", std::nullopt, handle.get());
   ASSERT_FALSE(failed.ok());
