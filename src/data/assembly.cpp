@@ -131,8 +131,8 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   // Fields that read the index or the work tree but not the statistics are computed while the
   // statistics thread still counts, so their work overlaps the count. Their results (failures
   // included) are kept and appended in field order below, so the run's outcome and its first
-  // error are those of computing them there.
-  // Both read the index: it is read once, and not at all when both are disabled.
+  // error are those of computing them there. Both read the index: it is read once, and not at
+  // all when both are disabled.
   EarlyFields early;
   const bool pending_enabled = !is_disabled(options, InfoFieldKind::Pending);
   const bool size_enabled = !is_disabled(options, InfoFieldKind::Size);

@@ -1,48 +1,41 @@
+// The library's direct SHA-1 functions, which its 3.0 headers mark as deprecated in favour of
+// the EVP interface: EVP makes and frees a context, and takes a shared reference, for every
+// digest, and named 1,000,000 small blobs in 94 ms against 71 ms here (our own code took 74 ms;
+// OpenSSL 3.0.19, gcc 12 -O3). Large inputs run the same assembly either way.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "util/digest.h"
 
-#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <new>
 
 #include "util/fault.h"
 
 namespace rg {
 namespace {
 
-// Fetched once: an implicit fetch on every start looks the algorithm up again under the
-// library's locks, which every thread hashing small blobs would queue on.
-const EVP_MD* sha1_method() {
-  static const EVP_MD* const method = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    if (fetched == nullptr) fault("the crypto library has no SHA-1");
-    return fetched;
-  }();
-  return method;
-}
+static_assert(sizeof(SHA_CTX) <= 96 && alignof(SHA_CTX) <= 8, "Sha1::state_ holds a SHA_CTX");
 
-void start(EVP_MD_CTX* context) {
-  if (EVP_DigestInit_ex2(context, sha1_method(), nullptr) != 1)
-    fault("the crypto library cannot start a SHA-1 digest");
+SHA_CTX* state(unsigned char* storage) { return std::launder(reinterpret_cast<SHA_CTX*>(storage)); }
+
+void start(unsigned char* storage) {
+  if (SHA1_Init(new (storage) SHA_CTX) != 1) fault("the crypto library cannot start a SHA-1");
 }
 
 }  // namespace
 
-Sha1::Sha1() : context_(EVP_MD_CTX_new()) {
-  if (context_ == nullptr) fault("out of memory for a SHA-1 digest");
-  start(context_);
-}
-
-Sha1::~Sha1() noexcept { EVP_MD_CTX_free(context_); }
+Sha1::Sha1() { start(state_); }
 
 void Sha1::update(std::string_view bytes) {
-  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1)
+  if (SHA1_Update(state(state_), bytes.data(), bytes.size()) != 1)
     fault("the crypto library failed a SHA-1 update");
 }
 
 Sha1Digest Sha1::finish() {
   Sha1Digest digest;
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(context_, digest.data(), &size) != 1 || size != digest.size())
-    fault("the crypto library failed to finish a SHA-1 digest");
-  start(context_);
+  if (SHA1_Final(digest.data(), state(state_)) != 1)
+    fault("the crypto library failed to finish a SHA-1");
+  start(state_);
   return digest;
 }
 
