@@ -67,11 +67,12 @@ bool valid_mode(uint32_t mode) {
   return mode == 0100644 || mode == 0100755 || mode == 0120000 || mode == 0160000 || mode == 040000;
 }
 
-Result<IndexEntry> read_entry(Reader& r, uint32_t version, std::string& previous_path) {
+// Reads one entry into `entry`, a fresh one: filled in place, since moving each of a million
+// entries out of a result took a fifth of the parse.
+Status read_entry(Reader& r, uint32_t version, std::string& previous_path, IndexEntry& entry) {
   const size_t start = r.at;
   if (!r.has(kEntryFixedSize)) return corrupt();
   const unsigned char* p = r.data + r.at;
-  IndexEntry entry;
   entry.stat.ctime_s = be32(p);
   entry.stat.ctime_ns = be32(p + 4);
   entry.stat.mtime_s = be32(p + 8);
@@ -128,7 +129,7 @@ Result<IndexEntry> read_entry(Reader& r, uint32_t version, std::string& previous
   if (entry.is_sparse_directory() &&
       (!entry.skip_worktree || entry.path.empty() || entry.path.back() != '/'))
     return corrupt();
-  return entry;
+  return {};
 }
 
 // Path bytes, then stage: the order git keeps and checks.
@@ -359,8 +360,7 @@ Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
   index.entries.reserve(count);
   std::string previous_path;
   for (uint32_t i = 0; i < count; ++i) {
-    RG_TRY(IndexEntry entry, read_entry(r, version, previous_path));
-    index.entries.push_back(std::move(entry));
+    RG_TRY_STATUS(read_entry(r, version, previous_path, index.entries.emplace_back()));
     // Nothing before an entry is read again: the extensions come after them all.
     if (progress != nullptr && (i + 1) % 8192 == 0) progress->parsed(r.at);
   }
