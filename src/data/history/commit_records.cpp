@@ -83,7 +83,19 @@ struct TaskState {
   std::string raw;
   DecodedCommit decoded;
   std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> local;
+  std::vector<uint32_t> positions;  // scratch for the graph's parents
 };
+
+// Whether the graph gives the commit at `pos` exactly `parents`, in order. A graph can be
+// damaged and still well formed (a parent that is the commit itself or a descendant, an id
+// changed in place, an edge list running into the next): the object then decides.
+bool same_parents(const CommitGraph& graph, uint32_t pos, const std::vector<ObjectId>& parents,
+                  std::vector<uint32_t>& positions) {
+  if (!graph.parents(pos, positions) || positions.size() != parents.size()) return false;
+  for (size_t k = 0; k < parents.size(); ++k)
+    if (graph.id(positions[k]) != parents[k]) return false;
+  return true;
+}
 
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
 
@@ -133,43 +145,51 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
   if (!std::is_sorted(leading.begin(), leading.end(), by_id))
     tbb::parallel_sort(leading.begin(), leading.end(), by_id);
 
-  // The records to fill, by id, with where each commit lies in the packs (if it does).
+  // The records to fill, by id, with where each commit lies in the packs (if it does): the
+  // graph's commits and the commits at the front of the packs, so that the commits written
+  // after the graph are decoded ahead as well.
   std::vector<uint64_t> locations;  // kNowhere: not stored whole at the front of a pack
+  std::vector<Record> listed;
   if (graph != nullptr) {
-    out.sorted_.resize(graph->size());
+    listed.resize(graph->size());
     for (uint32_t pos = 0; pos < graph->size(); ++pos) {
-      out.sorted_[pos].id = graph->id(pos);
-      out.sorted_[pos].graph_pos = pos;
+      listed[pos].id = graph->id(pos);
+      listed[pos].graph_pos = pos;
     }
     auto records_by_id = [](const Record& a, const Record& b) { return id_less(a.id, b.id); };
-    if (!std::is_sorted(out.sorted_.begin(), out.sorted_.end(), records_by_id))
-      tbb::parallel_sort(out.sorted_.begin(), out.sorted_.end(), records_by_id);
-    locations.assign(out.sorted_.size(), kNowhere);
-    size_t k = 0;
-    for (size_t i = 0; i < out.sorted_.size(); ++i) {
-      while (k < leading.size() && id_less(leading[k].first, out.sorted_[i].id)) ++k;
-      if (k < leading.size() && leading[k].first == out.sorted_[i].id)
-        locations[i] = place_of(leading[k].second);
-    }
-  } else {
-    out.sorted_.resize(leading.size());
-    locations.resize(leading.size());
-    for (size_t i = 0; i < leading.size(); ++i) {
-      out.sorted_[i].id = leading[i].first;
-      locations[i] = place_of(leading[i].second);
+    if (!std::is_sorted(listed.begin(), listed.end(), records_by_id))
+      tbb::parallel_sort(listed.begin(), listed.end(), records_by_id);
+  }
+  out.sorted_.reserve(listed.size() + leading.size());
+  locations.reserve(listed.size() + leading.size());
+  for (size_t i = 0, k = 0; i < listed.size() || k < leading.size();) {
+    if (k == leading.size() || (i < listed.size() && id_less(listed[i].id, leading[k].first))) {
+      out.sorted_.push_back(listed[i++]);
+      locations.push_back(kNowhere);
+    } else if (i == listed.size() || id_less(leading[k].first, listed[i].id)) {
+      Record r;
+      r.id = leading[k].first;
+      out.sorted_.push_back(r);
+      locations.push_back(place_of(leading[k++].second));
+    } else {
+      out.sorted_.push_back(listed[i++]);
+      locations.push_back(place_of(leading[k++].second));
     }
   }
+  listed = {};
   leading = {};
   // A commit in two packs, or twice in a chain, is listed once.
   size_t kept = 0;
   for (size_t i = 0; i < out.sorted_.size(); ++i) {
-    if (kept > 0 && out.sorted_[kept - 1].id == out.sorted_[i].id) continue;
+    if (kept > 0 && out.sorted_[kept - 1].id == out.sorted_[i].id) {
+      if (locations[kept - 1] == kNowhere) locations[kept - 1] = locations[i];
+      continue;
+    }
     out.sorted_[kept] = out.sorted_[i];
     locations[kept++] = locations[i];
   }
   out.sorted_.resize(kept);
   locations.resize(kept);
-  bool keep_parents = graph == nullptr;
 
   // Pack order, cut into waves.
   std::vector<uint32_t> order;
@@ -201,6 +221,9 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
           continue;
         decode_commit(state.raw, mailmap, state.decoded);
         result.records.push_back(index);
+        // The graph's parents serve only where they are the object's.
+        bool keep_parents = r.graph_pos == kNoPosition ||
+                            !same_parents(*graph, r.graph_pos, state.decoded.parents, state.positions);
         fill(r, state.decoded, keep_parents, result.parents, result.identity_refs,
              [&](AuthorIdentity identity) {
                auto [it, added] = state.local.try_emplace(

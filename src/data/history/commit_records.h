@@ -46,16 +46,17 @@ class CommitRecords {
     State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
-    bool parents_kept = false;         // false: read ahead with a graph, which gives the parents
+    bool parents_kept = false;  // false: the graph gives them, and they are the object's
     uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
     int64_t time = 0;
     uint32_t parent_first = 0, parent_count = 0;
     uint32_t identity_first = 0, identity_count = 0;
   };
 
-  // Decodes, on the worker pool, the commits stored whole in the packs: those the graph lists
-  // when there is one (their parents are then not kept), else those at the front of each pack.
-  // Commits it cannot read so are left Unread.
+  // Decodes, on the worker pool, the commits stored whole in the packs: those at the front of
+  // each pack and those the graph lists, if there is one. A listed commit whose object gives
+  // the parents the graph gives keeps none of its own (the graph serves them); any other keeps
+  // the object's. Commits it cannot read so are left Unread.
   static CommitRecords read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                   const Mailmap& mailmap);
 

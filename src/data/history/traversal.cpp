@@ -143,8 +143,8 @@ struct HistoryWalk::State {
     return Ok{};
   }
 
-  // The parents the walk follows from `record`: the graph's where it has them, else the
-  // object's.
+  // The parents the walk follows from `record`: the graph's where the read-ahead found them
+  // equal to the object's, else the object's.
   Status parents_of(const ObjectId& id, const CommitRecords::Record& record) {
     parents.clear();
     positions.clear();
@@ -153,17 +153,13 @@ struct HistoryWalk::State {
       parents.assign(kept.begin(), kept.end());
       return Ok{};
     }
-    if (graph) {
-      std::optional<uint32_t> pos = record.graph_pos != CommitRecords::kNoPosition
-                                        ? std::optional<uint32_t>(record.graph_pos)
-                                        : graph->find(id);
-      if (pos && graph->parents(*pos, positions)) {
-        // The records hold every graph id: the graph's own id table is not read again.
-        for (uint32_t p : positions) parents.push_back(records.id_at_graph_position(p));
-        return Ok{};
-      }
+    if (graph && record.graph_pos != CommitRecords::kNoPosition &&
+        graph->parents(record.graph_pos, positions)) {
+      // The records hold every graph id: the graph's own id table is not read again.
+      for (uint32_t p : positions) parents.push_back(records.id_at_graph_position(p));
+      return Ok{};
     }
-    RG_TRY_STATUS(read_object(id));  // the graph's entry is damaged: the object decides
+    RG_TRY_STATUS(read_object(id));
     parents = decoded.parents;
     positions.clear();
     return Ok{};

@@ -89,8 +89,8 @@ struct WalkOptions {
 
 // A streaming walk over the commits reachable from HEAD, newest committer time first (ties in
 // the order the commits were reached), every parent followed, honouring `<commondir>/shallow`.
-// Parents come from the commit graph where it has them (unless `core.commitGraph` is false);
-// the commit objects are decoded ahead on the worker pool.
+// The commit objects are decoded ahead on the worker pool; a commit's parents come from the
+// commit graph (unless `core.commitGraph` is false) only where they are its object's.
 class HistoryWalk {
  public:
   // Peels HEAD to its commit and decodes the commits ahead, resolving their people through
