@@ -11,3 +11,7 @@ repoglim_add_tests(history_tests
     data/history/object_reader_test.cpp
     data/history/history_fields_test.cpp
   LIBS repoglim_history PkgConfig::TBB)
+
+repoglim_add_tests(history_e2e_tests
+  SOURCES data/history/commit_graph_e2e_test.cpp
+  E2E)

@@ -222,8 +222,9 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
         decode_commit(state.raw, mailmap, state.decoded);
         result.records.push_back(index);
         // The graph's parents serve only where they are the object's.
-        bool keep_parents = r.graph_pos == kNoPosition ||
-                            !same_parents(*graph, r.graph_pos, state.decoded.parents, state.positions);
+        bool keep_parents =
+            r.graph_pos == kNoPosition ||
+            !same_parents(*graph, r.graph_pos, state.decoded.parents, state.positions);
         fill(r, state.decoded, keep_parents, result.parents, result.identity_refs,
              [&](AuthorIdentity identity) {
                auto [it, added] = state.local.try_emplace(

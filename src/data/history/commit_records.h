@@ -46,7 +46,7 @@ class CommitRecords {
     State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
-    bool parents_kept = false;  // false: the graph gives them, and they are the object's
+    bool parents_kept = false;         // false: the graph gives them, and they are the object's
     uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
     int64_t time = 0;
     uint32_t parent_first = 0, parent_count = 0;
