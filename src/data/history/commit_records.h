@@ -46,7 +46,9 @@ class CommitRecords {
     State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
-    bool parents_kept = false;         // false: the graph gives them, and they are the object's
+    bool parents_kept = false;  // false: the graph gives them, and they are the object's
+    bool reached =
+        false;  // set by the walk as it reaches the commit (in the padding before graph_pos)
     uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
     int64_t time = 0;
     uint32_t parent_first = 0, parent_count = 0;
@@ -75,6 +77,8 @@ class CommitRecords {
   }
   // Records a commit decoded later; find(id) must have been nullptr.
   const Record& add(const ObjectId& id, DecodedCommit decoded);
+  // Marks a record of this store as reached by the walk.
+  void mark_reached(const Record& r) { const_cast<Record&>(r).reached = true; }
 
   std::span<const ObjectId> parents(const Record& r) const {
     return {parents_.data() + r.parent_first, r.parent_count};

@@ -97,13 +97,12 @@ class ParentReader {
  public:
   ParentReader(git_repository* repo, const ParentMap& walked) : repo_(repo), walked_(walked) {}
 
-  // The parents of `id`; true when they came from the walk.
+  // The parents of `id`; true when they came from the walk. A commit the walk decoded without
+  // reaching it (on another branch) is not read again either.
   Result<bool> parents(const ObjectId& id, std::vector<ObjectId>& out) {
     out.clear();
-    if (auto known = walked_.parents_of(id)) {
-      out.assign(known->begin(), known->end());
-      return true;
-    }
+    if (walked_.parents_of(id, out)) return true;
+    if (walked_.recorded_parents_of(id, out)) return false;
     load_grafts();
     if (grafts_.count(id) != 0) return false;  // a shallow boundary: its parents are absent
     git_commit* raw = nullptr;
