@@ -83,18 +83,26 @@ struct TaskState {
   std::string raw;
   DecodedCommit decoded;
   std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> local;
-  std::vector<uint32_t> positions;  // scratch for the graph's parents
 };
 
-// Whether the graph gives the commit at `pos` exactly `parents`, in order. A graph can be
-// damaged and still well formed (a parent that is the commit itself or a descendant, an id
-// changed in place, an edge list running into the next): the object then decides.
-bool same_parents(const CommitGraph& graph, uint32_t pos, const std::vector<ObjectId>& parents,
-                  std::vector<uint32_t>& positions) {
-  if (!graph.parents(pos, positions) || positions.size() != parents.size()) return false;
-  for (size_t k = 0; k < parents.size(); ++k)
-    if (graph.id(positions[k]) != parents[k]) return false;
-  return true;
+// The digest a record without its parents keeps of them: the count and the ids mixed eight
+// bytes at a time (the walk computes it again for every graph commit, on its own thread).
+uint64_t digest_of(std::span<const ObjectId> parents) {
+  auto mix = [](uint64_t x) {
+    x ^= x >> 32;
+    x *= 0xd6e8feb86659fd93ULL;
+    return x ^ (x >> 32);
+  };
+  uint64_t h = mix(parents.size() + 0x9e3779b97f4a7c15ULL);
+  for (const ObjectId& id : parents) {
+    uint64_t a = 0, b = 0;
+    uint32_t c = 0;
+    std::memcpy(&a, id.bytes.data(), 8);
+    std::memcpy(&b, id.bytes.data() + 8, 8);
+    std::memcpy(&c, id.bytes.data() + 16, 4);
+    h = mix(mix(mix(h ^ a) ^ b) ^ c);
+  }
+  return h;
 }
 
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
@@ -128,9 +136,15 @@ void CommitRecords::fill(Record& r, DecodedCommit& decoded, bool keep_parents,
   r.has_author = decoded.has_author;
   r.time = decoded.time;
   r.parents_kept = keep_parents;
-  r.parent_first = static_cast<uint32_t>(parents.size());
-  r.parent_count = keep_parents ? static_cast<uint32_t>(decoded.parents.size()) : 0;
-  if (keep_parents) parents.insert(parents.end(), decoded.parents.begin(), decoded.parents.end());
+  if (keep_parents) {
+    r.parent_first = static_cast<uint32_t>(parents.size());
+    r.parent_count = static_cast<uint32_t>(decoded.parents.size());
+    parents.insert(parents.end(), decoded.parents.begin(), decoded.parents.end());
+  } else {
+    uint64_t digest = digest_of(decoded.parents);
+    r.parent_first = static_cast<uint32_t>(digest >> 32);
+    r.parent_count = static_cast<uint32_t>(digest);
+  }
   r.identity_first = static_cast<uint32_t>(identity_refs.size());
   r.identity_count = static_cast<uint32_t>(decoded.identities.size());
   for (AuthorIdentity& identity : decoded.identities)
@@ -221,10 +235,7 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
           continue;
         decode_commit(state.raw, mailmap, state.decoded);
         result.records.push_back(index);
-        // The graph's parents serve only where they are the object's.
-        bool keep_parents =
-            r.graph_pos == kNoPosition ||
-            !same_parents(*graph, r.graph_pos, state.decoded.parents, state.positions);
+        bool keep_parents = r.graph_pos == kNoPosition;
         fill(r, state.decoded, keep_parents, result.parents, result.identity_refs,
              [&](AuthorIdentity identity) {
                auto [it, added] = state.local.try_emplace(
@@ -248,7 +259,7 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
         global[k] = out.intern(std::move(result.identities[k]));
       for (uint32_t ref : result.identity_refs) out.identity_refs_.push_back(global[ref]);
       for (uint32_t index : result.records) {
-        out.sorted_[index].parent_first += parent_base;
+        if (out.sorted_[index].parents_kept) out.sorted_[index].parent_first += parent_base;
         out.sorted_[index].identity_first += ref_base;
       }
       result = ChunkResult{};
@@ -288,6 +299,20 @@ const CommitRecords::Record* CommitRecords::find(const ObjectId& id) const {
   }
   auto later = later_index_.find(id);
   return later == later_index_.end() ? nullptr : later->second;
+}
+
+bool CommitRecords::digest_matches(const Record& r, std::span<const ObjectId> parents) {
+  uint64_t digest = digest_of(parents);
+  return r.parent_first == static_cast<uint32_t>(digest >> 32) &&
+         r.parent_count == static_cast<uint32_t>(digest);
+}
+
+void CommitRecords::keep_parents(const Record& r, std::span<const ObjectId> parents) {
+  Record& record = const_cast<Record&>(r);
+  record.parents_kept = true;
+  record.parent_first = static_cast<uint32_t>(parents_.size());
+  record.parent_count = static_cast<uint32_t>(parents.size());
+  parents_.insert(parents_.end(), parents.begin(), parents.end());
 }
 
 const CommitRecords::Record& CommitRecords::add(const ObjectId& id, DecodedCommit decoded) {

@@ -27,25 +27,25 @@ struct ParentMap::Sources {
   std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
   mutable std::vector<uint32_t> positions;  // scratch of parents_of(); one thread reads a map
 
-  // The parents the walk follows from `record`: none for a shallow boundary, the graph's where
-  // the read-ahead found them equal to the object's (their positions in `positions`), else the
-  // object's (then `positions` is empty).
-  void parents(const CommitRecords::Record& record, std::vector<ObjectId>& out,
+  // The parents the walk follows from `record`: none for a shallow boundary, the kept ones
+  // (then `positions` is empty), else the graph's with their positions. False when the graph's
+  // are not the object's (damaged, or an entry that does not decode): the object decides.
+  bool parents(const CommitRecords::Record& record, std::vector<ObjectId>& out,
                std::vector<uint32_t>& positions) const {
     out.clear();
     positions.clear();
-    if (!shallow.empty() && shallow.count(record.id) != 0) return;
+    if (!shallow.empty() && shallow.count(record.id) != 0) return true;
     if (record.parents_kept) {
       std::span<const ObjectId> kept = records.parents(record);
       out.assign(kept.begin(), kept.end());
-      return;
+      return true;
     }
-    // The read-ahead read these very parents from the graph before it trusted them.
     if (!graph || record.graph_pos == CommitRecords::kNoPosition ||
         !graph->parents(record.graph_pos, positions))
-      fault("a commit's parents neither kept nor in the graph");
+      return false;
     // The records hold every graph id: the graph's own id table is not read again.
     for (uint32_t p : positions) out.push_back(records.id_at_graph_position(p));
+    return CommitRecords::digest_matches(record, out);
   }
 };
 
@@ -59,15 +59,16 @@ ParentMap::~ParentMap() = default;
 bool ParentMap::parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const {
   const CommitRecords::Record* record = sources_ ? sources_->records.find(commit) : nullptr;
   if (record == nullptr || !record->reached) return false;
-  sources_->parents(*record, out, sources_->positions);
+  // The walk kept the object's parents wherever the graph's were not.
+  if (!sources_->parents(*record, out, sources_->positions))
+    fault("a reached commit without its parents");
   return true;
 }
 
 bool ParentMap::recorded_parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const {
   const CommitRecords::Record* record = sources_ ? sources_->records.find(commit) : nullptr;
   if (record == nullptr || !record->placeable) return false;
-  sources_->parents(*record, out, sources_->positions);
-  return true;
+  return sources_->parents(*record, out, sources_->positions);
 }
 
 namespace {
@@ -162,7 +163,12 @@ struct HistoryWalk::State {
     }
     if (!record->placeable) return parse_failed();
     records.mark_reached(*record);
-    known->parents(*record, parents, positions);
+    if (!known->parents(*record, parents, positions)) {
+      RG_TRY_STATUS(read_object(id));
+      records.keep_parents(*record, decoded.parents);
+      parents = decoded.parents;
+      positions.clear();
+    }
     Pending p;
     p.time = record->time;
     p.order = reached++;
