@@ -216,6 +216,8 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
 }
 
 ParentMap HistoryWalk::take_parents() && {
+  // Only a count over another branch reads the graph again, and little of it.
+  if (state_->known->graph) state_->known->graph->drop_pages();
   return ParentMap(std::move(state_->known), state_->reached);
 }
 
