@@ -17,7 +17,7 @@
 #include "graph_file.h"
 #include "model/run_options.h"
 #include "support/process.h"
-#include "test_repo.h"
+#include "support/test_repo.h"
 #include "util/user_regex.h"
 
 namespace rg::git {
