@@ -13,4 +13,5 @@ repoglim_add_tests(history_tests
 
 repoglim_add_tests(history_e2e_tests
   SOURCES data/history/commit_graph_e2e_test.cpp
+  LIBS repoglim_test_repo
   E2E)
