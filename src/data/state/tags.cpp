@@ -164,10 +164,6 @@ Result<IdSet> traverse(ParentReader& reader, const ObjectId& tip, size_t expecte
   return seen;
 }
 
-}  // namespace
-
-namespace {
-
 // Tags naming tags are followed this far at most: a crafted pack index can give a tag object the
 // id its own "object" line names.
 constexpr int kMaxPeel = 1000;
