@@ -209,7 +209,7 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
         CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
   known.records =
       CommitRecords::read_ahead(*state->packs, known.graph ? &*known.graph : nullptr, mailmap);
-  // The records now hold the graph's ids; only a commit they miss searches the table again.
+  // The records now hold the graph's ids: its id table is not read again.
   if (known.graph) known.graph->drop_id_pages();
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
