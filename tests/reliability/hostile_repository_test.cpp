@@ -169,10 +169,10 @@ TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
   EXPECT_NE(r.out.find("\"numberOfCommits\": 1,"), std::string::npos) << r.out;
 }
 
-// A pack of two REF_DELTA entries whose bases are each other, and a tag naming one of them: the
-// Git library resolves such a chain without end, its memory growing. Peeled through our own
-// reader, the tag's object cannot be looked up, and the run says so at once.
-TEST(HostileRepository, TagOnTwoDeltasThatAreEachOthersBase) {
+// A tag on an object that cannot be looked up: one of a pack's two REF_DELTA entries whose bases
+// are each other, which the Git library resolves without end, its memory growing; and one that is
+// simply absent. Peeled through our own reader, both end the run at once in the same words.
+TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
   test::TempDir dir;
   test::make_repository(dir, {{"a.txt", "x\n"}});
   const std::string first(20, '\x11'), second(20, '\x22');
@@ -201,15 +201,18 @@ TEST(HostileRepository, TagOnTwoDeltasThatAreEachOthersBase) {
   index += pack_trailer + std::string(20, '\0');
   dir.write(".git/objects/pack/pack-loop.pack", pack);
   dir.write(".git/objects/pack/pack-loop.idx", index);
-  dir.write(".git/refs/tags/v1", std::string(40, '1') + "\n");
 
-  // Killed well before ctest's own time-out: the loop that this guards against eats memory
-  // at hundreds of megabytes a second.
-  const test::RunResult r = test::run_binary(
-      "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
-  EXPECT_TRUE(test::orderly(r));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Error: An object with id " + std::string(40, '1') + " could not be found\n");
+  for (const std::string& target : {std::string(40, '1'), std::string(40, '3')}) {
+    SCOPED_TRACE(target);
+    dir.write(".git/refs/tags/v1", target + "\n");
+    // Killed well before ctest's own time-out: the loop that this guards against eats memory
+    // at hundreds of megabytes a second.
+    const test::RunResult r = test::run_binary(
+        "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
+    EXPECT_TRUE(test::orderly(r));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "Error: An object with id " + target + " could not be found\n");
+  }
 }
 
 // A `.git` file naming no repository (or itself, or a device) is no repository there; one that
