@@ -10,4 +10,4 @@ repoglim_add_tests(history_tests
     data/history/churn_test.cpp
     data/history/object_reader_test.cpp
     data/history/history_fields_test.cpp
-  LIBS repoglim_history PkgConfig::TBB)
+  LIBS repoglim_history PkgConfig::TBB PkgConfig::ZLIB)

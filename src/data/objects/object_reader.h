@@ -25,7 +25,8 @@ struct RawObject {
   std::shared_ptr<const void> keep;
 };
 
-// A zlib inflater of one thread, kept between reads so that its state is reused.
+// The inflaters of one thread, kept between reads so that their state is reused: one for whole
+// objects of a believable declared size, a zlib stream for the rest.
 class Inflater {
  public:
   Inflater();
