@@ -432,6 +432,11 @@ Result<ChurnResult> ChurnWorker::run() && {
           if (local.missed()) diffed[i] = Diffed{};
         }
       });
+      // The batch's trees lie all over the packs, and nearly all of its pages stayed resident
+      // to the end: on an 80,000-commit history the whole pack, 82 of a 257 MiB peak. Given
+      // back once a batch, what stays is what one batch touches, at one fault per page and
+      // batch.
+      packs->drop_all();
     }
     for (size_t i = 0; i < batch.size(); ++i) {
       Diffed& d = diffed[i];
