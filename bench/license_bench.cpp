@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/license.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 namespace {
 

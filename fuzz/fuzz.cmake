@@ -108,7 +108,7 @@ repoglim_add_fuzzer(tag_patterns LIBS cotal PkgConfig::PCRE2
                     INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(logo_layout LIBS repoglim_render)
 repoglim_add_fuzzer(msgpack_store LIBS permatch PkgConfig::ZSTD)
-repoglim_add_fuzzer(license_preprocess LIBS permatch)
+repoglim_add_fuzzer(license_preprocess LIBS permatch INCLUDES ${PROJECT_SOURCE_DIR}/permatch/src)
 
 # The list the scripts read: one target name a line.
 list(JOIN REPOGLIM_FUZZERS "\n" _fuzzer_lines)

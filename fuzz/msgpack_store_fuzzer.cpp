@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 namespace {
 

@@ -24,7 +24,8 @@ add_library(permatch STATIC
   ${PERMATCH_DIR}/src/store/embedded_corpus.S
 )
 repoglim_defaults(permatch)
-target_include_directories(permatch PUBLIC ${PERMATCH_DIR}/src)
+# Only include/ is seen by the users; src/ stays private to the library.
+target_include_directories(permatch PUBLIC ${PERMATCH_DIR}/include PRIVATE ${PERMATCH_DIR}/src)
 target_link_libraries(permatch
   PUBLIC PkgConfig::FMT
   PRIVATE PkgConfig::PCRE2 PkgConfig::ICU PkgConfig::ZSTD PkgConfig::TBB)

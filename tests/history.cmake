@@ -1,7 +1,6 @@
 # The history area: discovery, walk, mailmap, co-authors, churn worker, history fields.
 repoglim_add_tests(history_tests
   SOURCES
-    data/history/test_repo.cpp
     data/history/repository_test.cpp
     data/history/mailmap_test.cpp
     data/history/trailers_test.cpp
@@ -10,4 +9,4 @@ repoglim_add_tests(history_tests
     data/history/churn_test.cpp
     data/history/object_reader_test.cpp
     data/history/history_fields_test.cpp
-  LIBS repoglim_history PkgConfig::TBB PkgConfig::ZLIB)
+  LIBS repoglim_history repoglim_test_repo PkgConfig::TBB PkgConfig::ZLIB)

@@ -9,3 +9,6 @@ repoglim_add_tests(permatch_tests
     permatch/embedded_corpus_test.cpp
     permatch/corpus_build_test.cpp
   LIBS permatch permatch_builder PkgConfig::ZSTD PkgConfig::ICU)
+# These tests reach the matcher's insides (preprocessing, the byte sources, the MessagePack
+# reader), which no other user of the library sees.
+target_include_directories(permatch_tests PRIVATE ${PROJECT_SOURCE_DIR}/permatch/src)

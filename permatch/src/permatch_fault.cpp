@@ -1,4 +1,4 @@
-#include "permatch_fault.h"
+#include "permatch/fault.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/license_files.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 #include "util/worker_thread.h"
 
 namespace rg {

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include "store/store.h"
-#include "store/text_data.h"
+#include "permatch/store.h"
+#include "permatch/text_data.h"
 #include "util/file_read.h"
 
 namespace rg {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "strictjson/reader.h"
+#include "support/config_keys.h"
 
 namespace rg {
 namespace {
@@ -17,14 +18,7 @@ std::string error_of(std::string_view text) {
   return config.ok() ? "ok" : config.error().message();
 }
 
-constexpr const char* kAllKeys =
-    "one of `disabled-fields`, `no-title`, `number-of-authors`, `number-of-languages`, "
-    "`number-of-file-churns`, `churn-pool-size`, `activity-months`, `exclude`, "
-    "`ignore-author`, `no-merges`, `email`, `http-url`, `hide-token`, `include-hidden`, "
-    "`language-types`, `text-colors`, `iso-time`, `number-separator`, `no-bold`, "
-    "`ascii-input`, `ascii-colors`, `ascii-language`, `true-color`, `image`, "
-    "`image-protocol`, `color-resolution`, `no-color-palette`, `no-art`, `nerd-fonts`, "
-    "`output`";
+using test::kAllConfigKeys;
 
 TEST(Config, ReadsEveryKey) {
   auto config = read(R"({
@@ -91,11 +85,11 @@ TEST(Config, RefusesWithTheFirstOffendingPlace) {
   const Case cases[] = {
       // Keys: exact bytes only; the unknown key wins over a later bad value.
       {R"({"Output": "json"})",
-       std::string("unknown field `Output`, expected ") + kAllKeys + " at line 1 column 9"},
-      {R"({"no_title": true})",
-       std::string("unknown field `no_title`, expected ") + kAllKeys + " at line 1 column 11"},
+       std::string("unknown field `Output`, expected ") + kAllConfigKeys + " at line 1 column 9"},
+      {R"({"no_title": true})", std::string("unknown field `no_title`, expected ") +
+                                    kAllConfigKeys + " at line 1 column 11"},
       {R"({"bogus": 1, "no-title": 1})",
-       std::string("unknown field `bogus`, expected ") + kAllKeys + " at line 1 column 8"},
+       std::string("unknown field `bogus`, expected ") + kAllConfigKeys + " at line 1 column 8"},
       {R"({"output": null, "output": "json"})", "duplicate field `output` at line 1 column 25"},
       {R"({"no-title": true, "no-title": true})", "duplicate field `no-title` at line 1 column 29"},
       // Flags.
@@ -165,9 +159,9 @@ TEST(Config, RefusesWithTheFirstOffendingPlace) {
       {"{\"no-title\" true}", "expected `:` after an object key at line 1 column 13"},
       // A key is judged before its ":" is looked at.
       {"{\"bogus\" true}",
-       std::string("unknown field `bogus`, expected ") + kAllKeys + " at line 1 column 8"},
+       std::string("unknown field `bogus`, expected ") + kAllConfigKeys + " at line 1 column 8"},
       {"{\"bogus\"",
-       std::string("unknown field `bogus`, expected ") + kAllKeys + " at line 1 column 8"},
+       std::string("unknown field `bogus`, expected ") + kAllConfigKeys + " at line 1 column 8"},
       {"{\"no-title\": true, \"no-title\" 1}", "duplicate field `no-title` at line 1 column 29"},
       {R"({"true-color": {"sometimes" null}})",
        "unknown variant `sometimes`, expected one of `auto`, `never`, `always` at line 1 column "

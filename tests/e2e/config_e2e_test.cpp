@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "support/config_keys.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -68,21 +69,13 @@ TEST_F(ConfigFile, ReportsEachValidationRuleUnderTheFilesContext) {
 }
 
 TEST_F(ConfigFile, ReportsReaderErrorsAtTheirLineAndColumnInTheFileAsWritten) {
-  const std::string keys =
-      "one of `disabled-fields`, `no-title`, `number-of-authors`, `number-of-languages`, "
-      "`number-of-file-churns`, `churn-pool-size`, `activity-months`, `exclude`, "
-      "`ignore-author`, `no-merges`, `email`, `http-url`, `hide-token`, `include-hidden`, "
-      "`language-types`, `text-colors`, `iso-time`, `number-separator`, `no-bold`, "
-      "`ascii-input`, `ascii-colors`, `ascii-language`, `true-color`, `image`, "
-      "`image-protocol`, `color-resolution`, `no-color-palette`, `no-art`, `nerd-fonts`, "
-      "`output`";
   struct Case {
     std::string content;
     std::string cause;
   };
   const Case cases[] = {
       {"/* a block comment\n   over two lines */ {\n  \"Output\": \"json\"\n}",
-       "unknown field `Output`, expected " + keys + " at line 3 column 10"},
+       std::string("unknown field `Output`, expected ") + kAllConfigKeys + " at line 3 column 10"},
       {"{\n  // the number\n  \"number-of-authors\": -1, # negative\n}",
        "invalid value: integer `-1`, expected u64 at line 3 column 25"},
       {"{\"output\": \"xml\"}",

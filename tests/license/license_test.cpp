@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/license_files.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 #include "support/temp_dir.h"
 
 namespace rg {
@@ -43,6 +43,13 @@ TEST(LicenseField, IdentifiesLicenceFilesAsProjectsShipThem) {
       {"ISC-crlf", "ISC"},
       {"MIT.md", "MIT"},
       {"README-like", ""},
+      // Many ship only a licence's short notice. The Lesser GPL 3.0 has none of its own: its
+      // projects use the GPL 3.0's with "Lesser" added, in the GPL's wording or the Lesser GPL
+      // 2.1's, and were once named after one of those two.
+      {"LGPL-3.0-notice-program", "LGPL-3.0-or-later"},
+      {"LGPL-3.0-notice-library", "LGPL-3.0-or-later"},
+      {"LGPL-2.1-notice", "LGPL-2.1-only"},
+      {"GPL-3.0-notice", "GPL-3.0-or-later"},
   };
   for (const Case& c : cases) {
     test::TempDir dir;

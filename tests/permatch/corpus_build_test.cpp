@@ -6,7 +6,7 @@
 #include "build_corpus.h"
 #include "corpus_writer.h"
 #include "license_xml.h"
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 namespace permatch::build {
 namespace {
@@ -196,6 +196,16 @@ std::string words(std::string_view suffix, size_t count) {
   return out;
 }
 
+// Expects `text` to be identified, at or above acceptance, as `expected`.
+void expect_identified(const Store& store, const std::string& text, const char* expected) {
+  std::optional<TextData> query = TextData::from_text(text);
+  ASSERT_TRUE(query) << text;
+  std::optional<ScoredCandidate> best = analyze(store, *query);
+  ASSERT_TRUE(best) << text;
+  EXPECT_EQ(best->name, expected) << text;
+  EXPECT_TRUE(is_accepted(*best)) << expected << " " << best->score;
+}
+
 TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMissed) {
   const std::string body = words("body", 120);
   const std::string appendix = "<optional><p>" + words("appendix", 150) + "</p></optional>";
@@ -244,13 +254,88 @@ TEST(CorpusBuild, StoresRenderingsWithoutOptionalBlocksOnlyWhereTheyWouldBeMisse
       {words("pair", 80) + "\n", "Pair-1.0-only"},
       {words("small", 100) + "\n", "Small"},
   };
+  for (const Case& c : cases) expect_identified(store.value(), c.text, c.expected);
+}
+
+TEST(CorpusBuild, DerivedNoticeNamesItsOwnLicenceEvenInAGroup) {
+  const std::string shared_text = "<text><p>" + words("lesser", 90) + "</p></text>";
+  const std::vector<LicenseSource> sources = {
+      parsed(xml("licenseId=\"Wide-2.0\"",
+                 "<text><p>" + words("wide", 90) +
+                     "</p></text><standardLicenseHeader><p>This work is under the Wide General "
+                     "Licence, version 2 or any later version; see the Wide General Licence for "
+                     "the details of what you may do with it.</p></standardLicenseHeader>")),
+      parsed(xml("licenseId=\"Narrow-2.0-only\"", shared_text)),
+      parsed(xml("licenseId=\"Narrow-2.0-or-later\"", shared_text)),
+  };
+  const DerivedNotice notices[] = {{"Narrow-2.0-or-later", "Wide-2.0", "General", "Lesser "}};
+  Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
+  ASSERT_TRUE(entries.ok()) << entries.message();
+  Expected<size_t> added = add_derived_notices(entries.value(), sources, notices);
+  ASSERT_TRUE(added.ok()) << added.message();
+  EXPECT_EQ(added.value(), 1u);
+  Expected<std::vector<uint8_t>> blob = compress_corpus(encode_store(entries.value()));
+  ASSERT_TRUE(blob.ok()) << blob.message();
+  Expected<Store> store = load_store(blob.value());
+  ASSERT_TRUE(store.ok()) << store.message();
+
+  std::map<std::string, std::vector<std::string>> aliases;
+  for (const auto& [key, entry] : store.value().licenses) {
+    aliases[std::string(key)] = entry.aliases;
+    if (key == "Narrow-2.0-or-later") {
+      ASSERT_EQ(entry.headers.size(), 1u);
+      EXPECT_EQ(entry.headers[0].text_processed,
+                "this work is under the wide lesser general licence version 2 or any later "
+                "version see the wide lesser general licence for the details of what you may do "
+                "with it");
+    }
+  }
+  EXPECT_EQ(aliases, (std::map<std::string, std::vector<std::string>>{
+                         {"Narrow-2.0-only", {}}, {"Narrow-2.0-or-later", {}}, {"Wide-2.0", {}}}));
+
+  struct Case {
+    std::string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The shared text still names the group's key, the smaller name.
+      {words("lesser", 90) + "\n", "Narrow-2.0-only"},
+      {"This work is under the Wide Lesser General Licence, version 2 or any later version;\n"
+       "see the Wide Lesser General Licence for the details of what you may do with it.\n",
+       "Narrow-2.0-or-later"},
+      {"This work is under the Wide General Licence, version 2 or any later version;\n"
+       "see the Wide General Licence for the details of what you may do with it.\n",
+       "Wide-2.0"},
+  };
+  for (const Case& c : cases) expect_identified(store.value(), c.text, c.expected);
+}
+
+TEST(CorpusBuild, DerivedNoticeFailsWhenItsSourcesAreNotThere) {
+  const std::vector<LicenseSource> sources = {
+      parsed(xml("licenseId=\"Wide-2.0\"",
+                 "<text><p>" + words("wide", 90) +
+                     "</p></text><standardLicenseHeader><p>Under the Wide Licence, version "
+                     "2.</p></standardLicenseHeader>")),
+      parsed(xml("licenseId=\"Narrow-2.0\"", "<text><p>" + words("narrow", 90) + "</p></text>")),
+  };
+  struct Case {
+    DerivedNotice notice;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"Narrow-2.0", "Wide-2.0", "General", "Lesser "},
+       "Wide-2.0 has no notice holding \"General\""},
+      {{"Narrow-2.0", "Narrow-2.0", "Licence", "Lesser "},
+       "Narrow-2.0 has no notice holding \"Licence\""},
+      {{"Gone-1.0", "Wide-2.0", "Licence", "Lesser "},
+       "the notice of Gone-1.0 needs Gone-1.0 and Wide-2.0 in the list"},
+  };
   for (const Case& c : cases) {
-    std::optional<TextData> query = TextData::from_text(c.text);
-    ASSERT_TRUE(query);
-    std::optional<ScoredCandidate> best = analyze(store.value(), *query);
-    ASSERT_TRUE(best);
-    EXPECT_EQ(best->name, c.expected);
-    EXPECT_TRUE(is_accepted(*best)) << c.expected << " " << best->score;
+    Expected<std::vector<CorpusEntry>> entries = group_licenses(sources);
+    ASSERT_TRUE(entries.ok()) << entries.message();
+    Expected<size_t> added = add_derived_notices(entries.value(), sources, {&c.notice, 1});
+    ASSERT_FALSE(added.ok()) << c.message;
+    EXPECT_EQ(added.message(), c.message);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 namespace permatch {
 namespace {

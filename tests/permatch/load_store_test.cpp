@@ -1,4 +1,4 @@
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 #include <gtest/gtest.h>
 #include <zstd.h>

@@ -1,4 +1,4 @@
-#include "store/store.h"
+#include "permatch/store.h"
 
 #include <gtest/gtest.h>
 

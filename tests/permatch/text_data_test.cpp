@@ -1,4 +1,4 @@
-#include "store/text_data.h"
+#include "permatch/text_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "store/store.h"
+#include "permatch/store.h"
 
 namespace permatch {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "store/store.h"
+#include "permatch/store.h"
 
 namespace permatch::build {
 namespace {
@@ -65,6 +65,60 @@ Expected<std::vector<CorpusEntry>> group_licenses(const std::vector<LicenseSourc
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+Expected<size_t> add_derived_notices(std::vector<CorpusEntry>& entries,
+                                     const std::vector<LicenseSource>& sources,
+                                     std::span<const DerivedNotice> notices) {
+  const auto source_of = [&](std::string_view id) -> const LicenseSource* {
+    for (const LicenseSource& source : sources)
+      if (source.id == id && !source.deprecated && !source.exception) return &source;
+    return nullptr;
+  };
+  size_t added = 0;
+  for (const DerivedNotice& notice : notices) {
+    const LicenseSource* from = source_of(notice.from);
+    const LicenseSource* target = source_of(notice.id);
+    if (!from || !target)
+      return Failure{std::string("the notice of ") + notice.id + " needs " + notice.id + " and " +
+                     notice.from + " in the list"};
+    std::vector<TextData> headers;
+    for (std::string text : from->headers) {
+      const std::string word = notice.word;
+      bool changed = false;
+      for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+        text.insert(at, notice.prefix);
+        at += std::string_view(notice.prefix).size() + word.size();
+        changed = true;
+      }
+      if (!changed) continue;
+      std::optional<TextData> header = TextData::from_text(text);
+      if (!header)
+        return Failure{std::string("the notice of ") + notice.id + " cannot be preprocessed"};
+      headers.push_back(std::move(*header));
+    }
+    if (headers.empty())
+      return Failure{std::string(notice.from) + " has no notice holding \"" + notice.word + "\""};
+
+    auto owner = std::find_if(entries.begin(), entries.end(), [&](const CorpusEntry& entry) {
+      return entry.key == notice.id || std::find(entry.aliases.begin(), entry.aliases.end(),
+                                                 notice.id) != entry.aliases.end();
+    });
+    if (owner == entries.end()) return Failure{std::string(notice.id) + " is in no entry"};
+    if (owner->key != notice.id) {
+      owner->aliases.erase(std::find(owner->aliases.begin(), owner->aliases.end(), notice.id));
+      std::optional<TextData> original = TextData::from_text(target->text);
+      if (!original) return Failure{"the text of " + target->id + " cannot be preprocessed"};
+      CorpusEntry own;
+      own.key = notice.id;
+      own.original = std::move(*original);
+      entries.push_back(std::move(own));
+      owner = entries.end() - 1;
+    }
+    added += headers.size();
+    for (TextData& header : headers) owner->headers.push_back(std::move(header));
+  }
+  return added;
 }
 
 Expected<size_t> add_alternates(std::vector<CorpusEntry>& entries,

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "permatch_expected.h"
-#include "store/text_data.h"
+#include "permatch/expected.h"
+#include "permatch/text_data.h"
 
 namespace permatch::build {
 

@@ -24,6 +24,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "permatch-build: %s\n", entries.message().c_str());
     return 1;
   }
+  auto derived = add_derived_notices(entries.value(), sources.value(), kDerivedNotices);
+  if (!derived.ok()) {
+    std::fprintf(stderr, "permatch-build: %s\n", derived.message().c_str());
+    return 1;
+  }
   auto alternates = add_alternates(entries.value(), sources.value());
   if (!alternates.ok()) {
     std::fprintf(stderr, "permatch-build: %s\n", alternates.message().c_str());

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 int main(int argc, char** argv) {
   auto store = permatch::load_license_store();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "permatch_fault.h"
+#include "permatch/fault.h"
 
 namespace permatch {
 namespace {

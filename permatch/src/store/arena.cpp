@@ -1,4 +1,4 @@
-#include "store/arena.h"
+#include "permatch/arena.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "store/load_store.h"
+#include "permatch/load_store.h"
 
 extern "C" {
 extern const uint8_t permatch_corpus_begin[];

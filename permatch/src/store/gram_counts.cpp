@@ -1,11 +1,11 @@
-#include "store/gram_counts.h"
+#include "permatch/gram_counts.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "permatch_fault.h"
-#include "store/arena.h"
+#include "permatch/arena.h"
+#include "permatch/fault.h"
 
 namespace permatch {
 

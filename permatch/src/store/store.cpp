@@ -1,4 +1,4 @@
-#include "store/store.h"
+#include "permatch/store.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_reduce.h>

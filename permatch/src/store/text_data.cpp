@@ -1,4 +1,4 @@
-#include "store/text_data.h"
+#include "permatch/text_data.h"
 
 #include <cstring>
 #include <deque>

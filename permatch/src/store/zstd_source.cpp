@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "permatch_fault.h"
+#include "permatch/fault.h"
 #include "preproc/unicode_text.h"
 
 namespace permatch {

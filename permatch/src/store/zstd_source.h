@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "permatch_expected.h"
+#include "permatch/expected.h"
 #include "store/byte_source.h"
 
 namespace permatch {

@@ -9,15 +9,16 @@
 #include <map>
 #include <stdexcept>
 
-#include "data/state/state_repo.h"
 #include "model/run_options.h"
 #include "platform/environment.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 const Language kFirst = static_cast<Language>(3);
@@ -43,7 +44,7 @@ struct FakeServices {
   }
 };
 
-InfoOptions options_for(const StateRepo& repo) {
+InfoOptions options_for(const TestRepo& repo) {
   InfoOptions options;
   options.input = repo.path();
   return options;
@@ -62,8 +63,8 @@ const T& field(const Info& info) {
   throw std::logic_error("field missing");
 }
 
-StateRepo small_repo() {
-  StateRepo repo;
+TestRepo small_repo() {
+  TestRepo repo;
   repo.run({"config", "user.name", "Ada Tester"});
   repo.run({"config", "user.email", "ada@example.com"});
   repo.commit("a.txt", "one\n", 1700000000);
@@ -75,7 +76,7 @@ StateRepo small_repo() {
 }
 
 TEST(AssembleInfo, AppendsEveryEnabledFieldInOrder) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   FakeServices fake;
   auto info =
       assemble_info(options_for(repo), fake.services(LanguageLines{{kFirst, 30}, {kSecond, 10}}));
@@ -109,7 +110,7 @@ TEST(AssembleInfo, AppendsEveryEnabledFieldInOrder) {
 }
 
 TEST(AssembleInfo, WithoutStatisticsHasNoLanguageFields) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   FakeServices fake;
   auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
   ASSERT_TRUE(info.ok()) << info.error().message();
@@ -121,7 +122,7 @@ TEST(AssembleInfo, WithoutStatisticsHasNoLanguageFields) {
 }
 
 TEST(AssembleInfo, DisabledFieldsAndNoTitle) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   FakeServices fake;
   InfoOptions options = options_for(repo);
   for (size_t k = 0; k < 19; ++k) options.disabled_fields.push_back(static_cast<InfoFieldKind>(k));
@@ -150,7 +151,7 @@ TEST(AssembleInfo, DisabledFieldsAndNoTitle) {
 }
 
 TEST(AssembleInfo, LeavesOutEachFieldComputedAheadWhenDisabled) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   repo.write("LICENSE",
              test::read_file(fs::path(REPOGLIM_SOURCE_DIR) / "tests/license/fixtures/MIT"));
   FakeServices fake;
@@ -176,7 +177,7 @@ TEST(AssembleInfo, LeavesOutEachFieldComputedAheadWhenDisabled) {
 }
 
 TEST(AssembleInfo, PendingHonoursTheUsersExcludesFile) {
-  StateRepo repo = small_repo();  // untracked.txt is there already
+  TestRepo repo = small_repo();  // untracked.txt is there already
   repo.write("scratch.tmp", "t");
   test::TempDir config_home;
   config_home.write("git/ignore", "*.tmp\n");
@@ -193,7 +194,7 @@ TEST(AssembleInfo, PendingHonoursTheUsersExcludesFile) {
 }
 
 TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   repo.write("package.json", R"({"name": "npm-name", "version": "2.0.0", "description": "npm"})");
   repo.write("Cargo.toml",
              "[package]\nname = \"cargo-name\"\nversion = \"3.0.0\"\ndescription = \"cargo\"\n");
@@ -206,7 +207,7 @@ TEST(AssembleInfo, UsesTheFirstManifestOfTheListing) {
 }
 
 TEST(AssembleInfo, NamesTheLicenceOfTheManifestElseOfTheFiles) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   FakeServices fake;
   auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
   ASSERT_TRUE(info.ok()) << info.error().message();
@@ -225,7 +226,7 @@ TEST(AssembleInfo, NamesTheLicenceOfTheManifestElseOfTheFiles) {
 }
 
 TEST(AssembleInfo, ADisabledFieldCannotFailTheRun) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   repo.write(".git/index", "not an index");
   FakeServices fake;
   auto failed = assemble_info(options_for(repo), fake.services(std::nullopt));
@@ -241,35 +242,31 @@ TEST(AssembleInfo, ADisabledFieldCannotFailTheRun) {
 }
 
 TEST(AssembleInfo, AStatisticsThreadThatThrowsIsABug) {
-  StateRepo repo = small_repo();
-  FakeServices fake;
-  AssemblyServices services = fake.services(std::nullopt);
-  services.language_stats = [](LanguageStatsRequest) -> std::optional<LanguageLines> {
-    throw std::runtime_error("boom");
+  struct Case {
+    const char* what;
+    const char* index;  // the index file's content; null: the one git wrote
   };
-  auto info = assemble_info(options_for(repo), services);
-  ASSERT_FALSE(info.ok());
-  EXPECT_EQ(info.error().chain(),
-            std::vector<std::string>{"BUG: panic in language statistics thread"});
-}
-
-TEST(AssembleInfo, TheStatisticsFailureComesBeforeALaterFieldsFailure) {
   // Pending is computed while the statistics run; its failure must still come second.
-  StateRepo repo = small_repo();
-  repo.write(".git/index", "not an index");
-  FakeServices fake;
-  AssemblyServices services = fake.services(std::nullopt);
-  services.language_stats = [](LanguageStatsRequest) -> std::optional<LanguageLines> {
-    throw std::runtime_error("boom");
-  };
-  auto info = assemble_info(options_for(repo), services);
-  ASSERT_FALSE(info.ok());
-  EXPECT_EQ(info.error().chain(),
-            std::vector<std::string>{"BUG: panic in language statistics thread"});
+  const Case cases[] = {{"a sound repository", nullptr},
+                        {"an index that fails Pending", "not an index"}};
+  for (const Case& c : cases) {
+    TestRepo repo = small_repo();
+    if (c.index != nullptr) repo.write(".git/index", c.index);
+    FakeServices fake;
+    AssemblyServices services = fake.services(std::nullopt);
+    services.language_stats = [](LanguageStatsRequest) -> std::optional<LanguageLines> {
+      throw std::runtime_error("boom");
+    };
+    auto info = assemble_info(options_for(repo), services);
+    ASSERT_FALSE(info.ok()) << c.what;
+    EXPECT_EQ(info.error().chain(),
+              std::vector<std::string>{"BUG: panic in language statistics thread"})
+        << c.what;
+  }
 }
 
 TEST(AssembleInfo, FailsWithoutWaitingForTheStatistics) {
-  StateRepo repo;  // HEAD names a branch without commits
+  TestRepo repo;  // HEAD names a branch without commits
   FakeServices fake;
   AssemblyServices services = fake.services(std::nullopt);
   auto release = std::make_shared<std::promise<void>>();
@@ -286,7 +283,7 @@ TEST(AssembleInfo, FailsWithoutWaitingForTheStatistics) {
 }
 
 TEST(AssembleInfo, ReportsAnUnreadableRemote) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   repo.run({"remote", "set-url", "origin", "https://host:port/p"});
   FakeServices fake;
   auto info = assemble_info(options_for(repo), fake.services(std::nullopt));
@@ -297,11 +294,11 @@ TEST(AssembleInfo, ReportsAnUnreadableRemote) {
 }
 
 TEST(AssembleInfo, FlagsAShallowClone) {
-  StateRepo source = small_repo();
+  TestRepo source = small_repo();
   test::TempDir parent;
   test::git(parent.path(),
             {"clone", "-q", "--depth", "1", "file://" + source.path().string(), "clone"});
-  StateRepo clone = StateRepo::at(parent.path() / "clone");
+  TestRepo clone = TestRepo::at(parent.path() / "clone");
   FakeServices fake;
   auto info = assemble_info(options_for(clone), fake.services(std::nullopt));
   ASSERT_TRUE(info.ok()) << info.error().message();
@@ -312,14 +309,14 @@ TEST(AssembleInfo, FlagsAShallowClone) {
   // A linked work tree of that clone shares its history, and so its shallowness.
   test::git(clone.path(),
             {"worktree", "add", "-q", "--detach", (parent.path() / "linked").string()});
-  StateRepo linked = StateRepo::at(parent.path() / "linked");
+  TestRepo linked = TestRepo::at(parent.path() / "linked");
   auto linked_info = assemble_info(options_for(linked), fake.services(std::nullopt));
   ASSERT_TRUE(linked_info.ok()) << linked_info.error().message();
   EXPECT_TRUE(field<CommitsInfo>(*linked_info).is_shallow);
   EXPECT_EQ(field<CommitsInfo>(*linked_info).number_of_commits, 1u);
 
   // A full repository, and one whose shallow file is left empty, are not shallow.
-  StateRepo full = small_repo();
+  TestRepo full = small_repo();
   std::ofstream(full.path() / ".git" / "shallow").flush();
   auto full_info = assemble_info(options_for(full), fake.services(std::nullopt));
   ASSERT_TRUE(full_info.ok()) << full_info.error().message();
@@ -327,7 +324,7 @@ TEST(AssembleInfo, FlagsAShallowClone) {
 }
 
 TEST(AssembleInfo, TheDefaultServicesCountTheWorkTreeAndRunGit) {
-  StateRepo repo = small_repo();
+  TestRepo repo = small_repo();
   repo.commit("main.c", "int main(void) {\n  return 0;\n}\n", 1700172800);
   const ProcessEnvironment env;
   auto info = assemble_info(options_for(repo), default_services(env));

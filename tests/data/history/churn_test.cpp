@@ -16,7 +16,7 @@
 #include "data/history/repository.h"
 #include "data/objects/object_reader.h"
 #include "support/process.h"
-#include "test_repo.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "data/history/repository.h"
-#include "test_repo.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {

@@ -17,7 +17,7 @@
 #include "data/history/commit_header.h"
 #include "data/history/repository.h"
 #include "support/process.h"
-#include "test_repo.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {

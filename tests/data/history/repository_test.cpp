@@ -8,7 +8,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "test_repo.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {

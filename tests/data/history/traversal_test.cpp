@@ -13,7 +13,7 @@
 #include "data/history/repository.h"
 #include "model/run_options.h"
 #include "support/process.h"
-#include "test_repo.h"
+#include "support/test_repo.h"
 #include "util/user_regex.h"
 
 namespace rg::git {

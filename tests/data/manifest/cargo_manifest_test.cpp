@@ -2,6 +2,7 @@
 
 #include "data/manifest/manifest_scan.h"
 #include "data/manifest/semver.h"
+#include "expect_manifest.h"
 #include "support/temp_dir.h"
 
 namespace rg {
@@ -95,19 +96,7 @@ TEST(CargoManifest, PackageWithWorkspaceInheritance) {
     test::TempDir dir;
     for (const auto& [rel, text] : c.files) dir.write(rel, text);
     auto path = dir.path() / c.files[0].first;
-    auto m = read_cargo_manifest(path);
-    if (!c.expect) {
-      ASSERT_FALSE(m.ok()) << c.what;
-      EXPECT_EQ(m.error().message(), "Failed to parse Cargo.toml at '" + path.string() + "'")
-          << c.what;
-      continue;
-    }
-    ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().chain().back();
-    EXPECT_EQ(m->name, c.expect->name) << c.what;
-    EXPECT_EQ(m->version, c.expect->version) << c.what;
-    EXPECT_EQ(m->description, c.expect->description) << c.what;
-    EXPECT_EQ(m->license, c.expect->license) << c.what;
-    EXPECT_EQ(m->number_of_dependencies, c.expect->number_of_dependencies) << c.what;
+    test::expect_manifest(read_cargo_manifest(path), c.expect, path, c.what);
   }
 }
 

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "data/manifest/manifest_scan.h"
+#include "expect_manifest.h"
 #include "support/temp_dir.h"
 
 namespace rg {
 namespace {
 
-struct Expect {
-  std::optional<std::string> name, description, version, license;
-  uint64_t dependencies = 0;
-};
+PackageManifest npm(std::optional<std::string> name = {}, std::optional<std::string> desc = {},
+                    std::optional<std::string> version = {},
+                    std::optional<std::string> license = {}, uint64_t deps = 0) {
+  return PackageManifest{
+      std::move(name),    std::move(desc), std::move(version), std::move(license), deps,
+      PackageManager::Npm};
+}
 
 std::string nested(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
@@ -17,19 +21,19 @@ TEST(NpmManifest, ReadsTheRecordStrictly) {
   struct Case {
     const char* what;
     std::string json;
-    std::optional<Expect> expect;  // none: "Failed to parse package.json"
+    std::optional<PackageManifest> expect;  // none: "Failed to parse package.json"
   };
   const Case cases[] = {
       {"full", R"({"name":"n","description":"d","version":"1.0.0","license":"MIT",
                   "dependencies":{"a":"1","b":{},"a":"2"},"devDependencies":{"x":"1"}})",
-       Expect{"n", "d", "1.0.0", "MIT", 2}},
-      {"empty object", "{}", Expect{}},
-      {"nulls", R"({"name":null,"license":null})", Expect{}},
-      {"empty texts stay present", R"({"description":"","version":""})", Expect{{}, "", "", {}, 0}},
-      {"white space around", " \t\r\n{}\n ", Expect{}},
-      {"unknown members repeat freely", R"({"x":{"k":1,"k":2},"x":[1]})", Expect{}},
-      {"array of four nulls", "[null,null,null,null]", Expect{}},
-      {"array of five", R"(["n",null,"2",null,{"a":1}])", Expect{"n", {}, "2", {}, 1}},
+       npm("n", "d", "1.0.0", "MIT", 2)},
+      {"empty object", "{}", npm()},
+      {"nulls", R"({"name":null,"license":null})", npm()},
+      {"empty texts stay present", R"({"description":"","version":""})", npm({}, "", "", {}, 0)},
+      {"white space around", " \t\r\n{}\n ", npm()},
+      {"unknown members repeat freely", R"({"x":{"k":1,"k":2},"x":[1]})", npm()},
+      {"array of four nulls", "[null,null,null,null]", npm()},
+      {"array of five", R"(["n",null,"2",null,{"a":1}])", npm("n", {}, "2", {}, 1)},
       {"array of three", "[null,null,null]", std::nullopt},
       {"array of six", "[null,null,null,null,{},1]", std::nullopt},
       {"dependencies null", R"({"dependencies":null})", std::nullopt},
@@ -46,29 +50,15 @@ TEST(NpmManifest, ReadsTheRecordStrictly) {
       {"text after the object", "{} x", std::nullopt},
       {"a string", R"("name")", std::nullopt},
       {"a number", "1", std::nullopt},
-      {"large numbers are JSON", R"({"x":1e400,"y":-0})", Expect{}},
-      {"127 levels read", R"({"dependencies":{"a":)" + nested(125) + "}}",
-       Expect{{}, {}, {}, {}, 1}},
+      {"large numbers are JSON", R"({"x":1e400,"y":-0})", npm()},
+      {"127 levels read", R"({"dependencies":{"a":)" + nested(125) + "}}", npm({}, {}, {}, {}, 1)},
       {"128 levels read", R"({"dependencies":{"a":)" + nested(126) + "}}", std::nullopt},
-      {"deep skipped member", R"({"x":)" + nested(100000) + "}", Expect{}},
+      {"deep skipped member", R"({"x":)" + nested(100000) + "}", npm()},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
     auto path = dir.write("package.json", c.json);
-    auto m = read_npm_manifest(path);
-    if (!c.expect) {
-      ASSERT_FALSE(m.ok()) << c.what;
-      EXPECT_EQ(m.error().message(), "Failed to parse package.json at '" + path.string() + "'")
-          << c.what;
-      continue;
-    }
-    ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().chain().back();
-    EXPECT_EQ(m->name, c.expect->name) << c.what;
-    EXPECT_EQ(m->description, c.expect->description) << c.what;
-    EXPECT_EQ(m->version, c.expect->version) << c.what;
-    EXPECT_EQ(m->license, c.expect->license) << c.what;
-    EXPECT_EQ(m->number_of_dependencies, c.expect->dependencies) << c.what;
-    EXPECT_EQ(m->manifest_type, PackageManager::Npm);
+    test::expect_manifest(read_npm_manifest(path), c.expect, path, c.what);
   }
 }
 

@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "data/manifest/manifest_scan.h"
+#include "expect_manifest.h"
 #include "support/temp_dir.h"
 
 namespace rg {
 namespace {
 
-struct Expect {
-  std::optional<std::string> name, version, description, license;
-  uint64_t dependencies = 0;
-};
+PackageManifest pyproject(std::optional<std::string> name = {},
+                          std::optional<std::string> version = {},
+                          std::optional<std::string> desc = {},
+                          std::optional<std::string> license = {}, uint64_t deps = 0) {
+  return PackageManifest{
+      std::move(name),          std::move(desc), std::move(version), std::move(license), deps,
+      PackageManager::PyProject};
+}
 
 struct Case {
   const char* what;
   std::string toml;
-  std::optional<Expect> expect;  // none: the file fails
+  std::optional<PackageManifest> expect;  // none: the file fails
 };
 
 TEST(PyProjectManifest, ReadsTheProjectTable) {
@@ -22,12 +27,13 @@ TEST(PyProjectManifest, ReadsTheProjectTable) {
       {"full table",
        "[project]\nname = \"pkg\"\nversion = \"1.0\"\ndescription = \"d\"\nlicense = \"MIT\"\n"
        "dependencies = [\"a\", \"b\", \"a\"]\n[project.optional-dependencies]\nx = [\"c\"]\n",
-       Expect{"pkg", "1.0", "d", "MIT", 3}},
-      {"only urls", "[project.urls]\nhome = \"https://x\"\n", Expect{}},
+       pyproject("pkg", "1.0", "d", "MIT", 3)},
+      {"only urls", "[project.urls]\nhome = \"https://x\"\n", pyproject()},
       {"license table with text", "[project]\nlicense = { text = \"Apache\" }\n",
-       Expect{{}, {}, {}, "Apache", 0}},
-      {"license table with only file", "[project]\nlicense = { file = \"LICENSE\" }\n", Expect{}},
-      {"license date-time", "[project]\nlicense = 1979-05-27T07:32:00Z\n", Expect{}},
+       pyproject({}, {}, {}, "Apache", 0)},
+      {"license table with only file", "[project]\nlicense = { file = \"LICENSE\" }\n",
+       pyproject()},
+      {"license date-time", "[project]\nlicense = 1979-05-27T07:32:00Z\n", pyproject()},
       {"license integer", "[project]\nlicense = 1\n", std::nullopt},
       {"license array", "[project]\nlicense = [\"MIT\"]\n", std::nullopt},
       {"license text not a string", "[project]\nlicense = { text = 1 }\n", std::nullopt},
@@ -36,33 +42,20 @@ TEST(PyProjectManifest, ReadsTheProjectTable) {
       {"dependencies with a number", "[project]\ndependencies = [\"a\", 1]\n", std::nullopt},
       {"syntax error elsewhere", "[project]\nname = \"x\"\n[tool.x]\ny = = 1\n", std::nullopt},
       {"array of four", "project = [\"n\", \"1.2\", \"desc\", \"BSD\"]\n",
-       Expect{"n", "1.2", "desc", "BSD", 0}},
+       pyproject("n", "1.2", "desc", "BSD", 0)},
       {"array of five", "project = [\"n\", \"1.2\", \"desc\", \"BSD\", [\"x\"], 7]\n",
-       Expect{"n", "1.2", "desc", "BSD", 1}},
+       pyproject("n", "1.2", "desc", "BSD", 1)},
       {"array of three", "project = [\"n\", \"1.2\", \"desc\"]\n", std::nullopt},
-      {"date-time project", "project = 1979-05-27\n", Expect{}},
+      {"date-time project", "project = 1979-05-27\n", pyproject()},
       {"string project", "project = \"x\"\n", std::nullopt},
-      {"quoted key", "\"project\" = { name = \"q\" }\n", Expect{"q", {}, {}, {}, 0}},
-      {"dotted key", "project.name = \"dot\"\n", Expect{"dot", {}, {}, {}, 0}},
-      {"empty description", "[project]\ndescription = \"\"\n", Expect{{}, {}, "", {}, 0}},
+      {"quoted key", "\"project\" = { name = \"q\" }\n", pyproject("q", {}, {}, {}, 0)},
+      {"dotted key", "project.name = \"dot\"\n", pyproject("dot", {}, {}, {}, 0)},
+      {"empty description", "[project]\ndescription = \"\"\n", pyproject({}, {}, "", {}, 0)},
   };
   test::TempDir dir;
   for (const Case& c : cases) {
     auto path = dir.write("pyproject.toml", c.toml);
-    auto m = read_pyproject_manifest(path);
-    if (!c.expect) {
-      ASSERT_FALSE(m.ok()) << c.what;
-      EXPECT_EQ(m.error().message(), "Failed to parse pyproject.toml at '" + path.string() + "'")
-          << c.what;
-      continue;
-    }
-    ASSERT_TRUE(m.ok()) << c.what << ": " << m.error().chain().back();
-    EXPECT_EQ(m->name, c.expect->name) << c.what;
-    EXPECT_EQ(m->version, c.expect->version) << c.what;
-    EXPECT_EQ(m->description, c.expect->description) << c.what;
-    EXPECT_EQ(m->license, c.expect->license) << c.what;
-    EXPECT_EQ(m->number_of_dependencies, c.expect->dependencies) << c.what;
-    EXPECT_EQ(m->manifest_type, PackageManager::PyProject);
+    test::expect_manifest(read_pyproject_manifest(path), c.expect, path, c.what);
   }
 }
 

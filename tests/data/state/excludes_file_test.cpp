@@ -7,13 +7,13 @@
 #include <map>
 
 #include "data/state/config_snapshot.h"
-#include "state_repo.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 EnvLookup fixed_env(std::map<std::string, std::string> vars) {
@@ -24,7 +24,7 @@ EnvLookup fixed_env(std::map<std::string, std::string> vars) {
   };
 }
 
-std::optional<std::string> resolve(const StateRepo& repo, const EnvLookup& env) {
+std::optional<std::string> resolve(const TestRepo& repo, const EnvLookup& env) {
   Ptr<git_repository> handle = repo.open();
   auto config = ConfigSnapshot::of(handle.get());
   EXPECT_TRUE(config.ok());
@@ -63,7 +63,7 @@ TEST(ExcludesFile, ValueAndDefaultsAsGitResolvesThem) {
       {"neither variable", std::nullopt, {}, std::nullopt},
   };
   for (const Case& c : cases) {
-    StateRepo repo;
+    TestRepo repo;
     if (c.value) repo.run({"config", "core.excludesFile", *c.value});
     std::optional<std::string> expected = c.expected;
     if (expected && expected->starts_with("@"))
@@ -73,7 +73,7 @@ TEST(ExcludesFile, ValueAndDefaultsAsGitResolvesThem) {
 }
 
 TEST(ExcludesFile, SeenThroughAnInclude) {
-  StateRepo repo;
+  TestRepo repo;
   test::TempDir elsewhere;
   fs::path included =
       elsewhere.write("extra.gitconfig", "[core]\n\texcludesFile = ~/from-include\n");
@@ -86,7 +86,7 @@ TEST(ExcludesFile, SeenThroughAnInclude) {
 TEST(ExcludesFile, SeenInTheGlobalAndSystemConfiguration) {
   static test::TempDir empty;  // where the library looks again once the test is done
   for (int level : {GIT_CONFIG_LEVEL_GLOBAL, GIT_CONFIG_LEVEL_SYSTEM}) {
-    StateRepo repo;
+    TestRepo repo;
     test::TempDir home;
     const char* name = level == GIT_CONFIG_LEVEL_GLOBAL ? ".gitconfig" : "gitconfig";
     home.write(name, "[core]\n\texcludesFile = ~/user-ignores\n");

@@ -6,16 +6,17 @@
 #include <sstream>
 
 #include "data/state/config_snapshot.h"
-#include "state_repo.h"
+#include "support/process.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 
 InfoAssembler fresh() { return InfoAssembler({}, false, std::nullopt); }
 
-HeadRefs head_of(const StateRepo& repo) {
+HeadRefs head_of(const TestRepo& repo) {
   auto assembler = add_head(fresh(), repo.open().get());
   EXPECT_TRUE(assembler.ok()) << (assembler.ok() ? "" : assembler.error().message());
   if (!assembler.ok()) return {};
@@ -24,14 +25,14 @@ HeadRefs head_of(const StateRepo& repo) {
 
 // A repository cloned from one with branches "main" and "dev", checked out on "main".
 struct Cloned {
-  StateRepo source;
+  TestRepo source;
   test::TempDir parent;
-  StateRepo clone = make();
-  StateRepo make() {
+  TestRepo clone = make();
+  TestRepo make() {
     source.commit("a.txt", "a");
     source.run({"branch", "dev"});
     test::git(parent.path(), {"clone", "-q", source.path().string(), "clone"});
-    return StateRepo::at(parent.path() / "clone");
+    return TestRepo::at(parent.path() / "clone");
   }
 };
 
@@ -155,7 +156,7 @@ TEST(AddHead, ListsTheBranchAndItsPushTrackingBranch) {
 }
 
 TEST(AddHead, ShortensTheIdAsCoreAbbrevAsks) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("a.txt", "a");
   const std::string full = repo.run({"rev-parse", "HEAD"});
   const std::pair<const char*, size_t> cases[] = {
@@ -168,7 +169,7 @@ TEST(AddHead, ShortensTheIdAsCoreAbbrevAsks) {
 }
 
 TEST(AddHead, GrowsThePrefixUntilItIsUnique) {
-  StateRepo repo;
+  TestRepo repo;
   // Enough objects that dozens of pairs share their first four digits.
   for (int i = 0; i < 3000; ++i) repo.write("blobs/" + std::to_string(i), std::to_string(i));
   repo.run({"add", "blobs"});
@@ -198,7 +199,7 @@ TEST(AddHead, GrowsThePrefixUntilItIsUnique) {
 }
 
 TEST(AddHead, AnUnbornBranchHasNoHeadId) {
-  StateRepo repo;
+  TestRepo repo;
   auto assembler = add_head(fresh(), repo.open().get());
   ASSERT_FALSE(assembler.ok());
   ASSERT_EQ(assembler.error().chain().size(), 2u);

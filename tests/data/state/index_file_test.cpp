@@ -8,14 +8,14 @@
 #include <functional>
 #include <sstream>
 
-#include "state_repo.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 #include "util/sha1.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 // Our reading of the index in the words of `git ls-files --debug --stage`.
@@ -36,7 +36,7 @@ std::string listing(const git::IndexFile& index) {
   return out;
 }
 
-std::string our_listing(const StateRepo& repo) {
+std::string our_listing(const TestRepo& repo) {
   auto read = git::read_index_file(repo.path() / ".git/index");
   if (!read.ok()) return "error: " + read.error().message();
   if (!*read) return "no index";
@@ -48,7 +48,7 @@ std::string our_listing(const StateRepo& repo) {
 
 // git's listing, its flags narrowed to those stored in the file (git adds bookkeeping bits of
 // its own in memory, such as the split index's "update in base").
-std::string git_listing(const StateRepo& repo) {
+std::string git_listing(const TestRepo& repo) {
   std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
   std::string out;
   for (std::string line; std::getline(lines, line);) {
@@ -63,8 +63,8 @@ std::string git_listing(const StateRepo& repo) {
 }
 
 // A repository with two folders, a link and a file with a long name.
-StateRepo base_repo() {
-  StateRepo repo;
+TestRepo base_repo() {
+  TestRepo repo;
   repo.write("top.txt", "top\n");
   repo.write("src/a.c", "int a;\n");
   repo.write("src/deep/b.c", "int b;\n");
@@ -77,7 +77,7 @@ StateRepo base_repo() {
 }
 
 // Edits after a split that leave the split index holding replacements, additions and deletions.
-void split_edits(const StateRepo& r) {
+void split_edits(const TestRepo& r) {
   r.run({"update-index", "--split-index"});
   r.write("src/a.c", "int a = 1;\n");
   r.write("new/one", "1\n");
@@ -87,30 +87,30 @@ void split_edits(const StateRepo& r) {
 }
 
 TEST(IndexFile, ReadsWhatGitLists) {
-  const std::pair<const char*, std::function<void(const StateRepo&)>> cases[] = {
-      {"version 2", [](const StateRepo&) {}},
+  const std::pair<const char*, std::function<void(const TestRepo&)>> cases[] = {
+      {"version 2", [](const TestRepo&) {}},
       {"assume-unchanged",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--assume-unchanged", "top.txt"});
        }},
       {"intent-to-add (version 3)",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("planned", "p\n");
          r.run({"add", "-N", "planned"});
        }},
       {"skip-worktree",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--skip-worktree", "doc/readme"});
        }},
       {"version 4",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--index-version", "4"});
          r.write("src/deep/c.c", "c\n");
          r.run({"add", "."});
        }},
-      {"conflict stages", [](const StateRepo& r) { r.merge_with_conflict("top.txt"); }},
+      {"conflict stages", [](const TestRepo& r) { r.merge_with_conflict("top.txt"); }},
       {"a name longer than the flags can hold",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          // Only the index holds it: no file system takes a name this long.
          std::string path;
          for (char c = 'a'; c < 'a' + 21; ++c) path += std::string(200, c) + "/";
@@ -119,35 +119,35 @@ TEST(IndexFile, ReadsWhatGitLists) {
        }},
       {"split index", split_edits},
       {"split index, version 4",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--index-version", "4"});
          split_edits(r);
        }},
       {"split index, only deletions",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--split-index"});
          r.run({"rm", "-q", "--cached", "src/a.c", "doc/more/notes"});
        }},
       {"sparse index",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--sparse-index", "src"});
        }},
       {"sparse index, version 4",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--sparse-index", "src"});
          r.run({"update-index", "--index-version", "4"});
        }},
   };
   for (const auto& [what, change] : cases) {
     SCOPED_TRACE(what);
-    StateRepo repo = base_repo();
+    TestRepo repo = base_repo();
     change(repo);
     EXPECT_EQ(our_listing(repo), git_listing(repo));
   }
 }
 
 TEST(IndexFile, ASplitIndexNamesItsSharedFile) {
-  StateRepo repo = base_repo();
+  TestRepo repo = base_repo();
   split_edits(repo);
   for (const auto& item : fs::directory_iterator(repo.path() / ".git"))
     if (item.path().filename().string().starts_with("sharedindex.")) fs::remove(item.path());
@@ -158,7 +158,7 @@ TEST(IndexFile, ASplitIndexNamesItsSharedFile) {
 }
 
 TEST(IndexFile, AMissingIndexIsNone) {
-  StateRepo repo;
+  TestRepo repo;
   auto read = git::read_index_file(repo.path() / ".git/index");
   ASSERT_TRUE(read.ok());
   EXPECT_FALSE(read->has_value());
@@ -192,7 +192,7 @@ std::string parse_outcome(const std::string& bytes) {
 }
 
 TEST(IndexFile, RefusesDamagedFilesInGitsWords) {
-  StateRepo repo = base_repo();
+  TestRepo repo = base_repo();
   const std::string good = test::read_file(repo.path() / ".git/index");
   const auto append = [](std::string ext) { return [ext](std::string& b) { b += ext; }; };
   const std::pair<std::string, std::string> cases[] = {
@@ -217,7 +217,7 @@ TEST(IndexFile, RefusesDamagedFilesInGitsWords) {
 }
 
 TEST(IndexFile, RefusesEntriesOutOfOrder) {
-  StateRepo repo;
+  TestRepo repo;
   repo.write("a", "1\n");
   repo.write("b", "2\n");
   repo.run({"add", "."});

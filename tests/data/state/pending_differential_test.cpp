@@ -13,13 +13,14 @@
 
 #include "data/state/pending.h"
 #include "data/state/size.h"
-#include "state_repo.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 std::string text(const PendingInfo& p) {
@@ -31,7 +32,7 @@ std::string text(const PendingInfo& p) {
 // modified; conflicts and intent-to-add nowhere. A tracked file that is now a folder shows as
 // deleted (plus, in some modes, untracked entries below it): that is one modification, and
 // nothing below it counts.
-PendingInfo git_pending(const StateRepo& repo,
+PendingInfo git_pending(const TestRepo& repo,
                         const std::map<std::string, std::optional<std::string>>& env) {
   const std::string out = test::git(
       repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
@@ -67,7 +68,7 @@ PendingInfo git_pending(const StateRepo& repo,
   return counts;
 }
 
-SizeInfo git_size(const StateRepo& repo) {
+SizeInfo git_size(const TestRepo& repo) {
   SizeInfo size;
   std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
   for (std::string line; std::getline(lines, line);) {
@@ -92,15 +93,15 @@ struct Scenario {
 const char* const kFolders[] = {"", "src/", "src/core/", "docs/", "lib/deep/er/"};
 
 // A submodule at "mod", checked out at its origin's commit; the origin lives in `origin`.
-void add_submodule(const StateRepo& r, const fs::path& origin) {
-  StateRepo source = StateRepo::at(origin);
+void add_submodule(const TestRepo& r, const fs::path& origin) {
+  TestRepo source = TestRepo::at(origin);
   fs::create_directories(origin);
   source.run({"init", "-q"});
   source.commit("m.c", "m\n");
   r.run({"-c", "protocol.file.allow=always", "submodule", "add", "-q", origin.string(), "mod"});
 }
 
-void build(Scenario& s, const StateRepo& r, std::vector<std::string>& files,
+void build(Scenario& s, const TestRepo& r, std::vector<std::string>& files,
            const fs::path& submodule_origin) {
   r.write(".gitignore", "*.log\n!keep.log\nbuild/\n");
   if (s.chance(30)) r.run({"config", "core.fileMode", "false"});
@@ -126,7 +127,7 @@ void build(Scenario& s, const StateRepo& r, std::vector<std::string>& files,
   if (s.chance(20)) r.run({"update-index", "--index-version", "4"});
 }
 
-void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
+void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
   const fs::path root = r.path();
   const size_t edits = 1 + s.pick(8);
   for (size_t k = 0; k < edits && !files.empty(); ++k) {
@@ -193,13 +194,13 @@ void change(Scenario& s, const StateRepo& r, std::vector<std::string>& files) {
   if (s.chance(30)) maybe_write("only-ignored/x.log", "a folder holding only ignored files");
   if (s.chance(30)) r.run({"init", "-q", "nested-empty"});
   if (s.chance(30)) {
-    StateRepo nested = StateRepo::at(root / "nested-full");
+    TestRepo nested = TestRepo::at(root / "nested-full");
     fs::create_directories(nested.path());
     nested.run({"init", "-q"});
     nested.commit("n.c", "n");
   }
   if (fs::exists(root / "mod/m.c")) {
-    StateRepo sub = StateRepo::at(root / "mod");
+    TestRepo sub = TestRepo::at(root / "mod");
     if (s.chance(40)) sub.commit("m.c", "moved on\n");
     if (s.chance(40)) sub.write("scratch.c", "s");
     if (s.chance(30)) r.run({"config", "submodule.mod.ignore", s.chance(50) ? "dirty" : "all"});
@@ -242,13 +243,13 @@ void compare_with_git(unsigned seed, Layout layout) {
   const std::map<std::string, std::optional<std::string>> env{
       {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
   test::TempDir origin_parent;
-  StateRepo main_repo;
+  TestRepo main_repo;
   std::vector<std::string> files;
   build(s, main_repo, files, origin_parent.path() / "origin");
   if (s.chance(25)) main_repo.merge_with_conflict("clash.c");
 
   test::TempDir linked_parent;
-  StateRepo repo = StateRepo::at(main_repo.path());
+  TestRepo repo = TestRepo::at(main_repo.path());
   switch (layout) {
     case Layout::Plain: break;
     case Layout::Split: main_repo.run({"update-index", "--split-index"}); break;
@@ -268,7 +269,7 @@ void compare_with_git(unsigned seed, Layout layout) {
     case Layout::LinkedWorkTree: {
       const fs::path linked = linked_parent.path() / "linked";
       main_repo.run({"worktree", "add", "-q", linked.string()});
-      repo = StateRepo::at(linked);
+      repo = TestRepo::at(linked);
       break;
     }
     case Layout::NoIndex: break;

@@ -6,18 +6,18 @@
 #include <filesystem>
 #include <sstream>
 
-#include "state_repo.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 // Counts `git status --porcelain --no-renames` by the field's table: work-tree column only,
 // "??" added, D deleted, M and T modified; staged changes and intent-to-add (" A") nowhere.
-PendingInfo git_pending(const StateRepo& repo) {
+PendingInfo git_pending(const TestRepo& repo) {
   PendingInfo counts;
   std::istringstream lines(repo.run({"status", "--porcelain", "--no-renames"}));
   for (std::string line; std::getline(lines, line);) {
@@ -32,7 +32,7 @@ PendingInfo git_pending(const StateRepo& repo) {
   return counts;
 }
 
-PendingInfo pending_of(const StateRepo& repo) {
+PendingInfo pending_of(const TestRepo& repo) {
   auto pending = git::count_pending(repo.open().get(), std::nullopt);
   EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
   return pending.ok() ? *pending : PendingInfo{};
@@ -44,8 +44,8 @@ std::string text(const PendingInfo& p) {
 }
 
 // A repository with tracked files a.txt, b.txt, tool.sh and dir/c.txt, and a .gitignore for *.log.
-StateRepo tracked_repo() {
-  StateRepo repo;
+TestRepo tracked_repo() {
+  TestRepo repo;
   repo.write("a.txt", "a\n");
   repo.write("b.txt", "b\n");
   repo.write("tool.sh", "echo\n");
@@ -58,65 +58,65 @@ StateRepo tracked_repo() {
 
 struct Case {
   const char* what;
-  std::function<void(const StateRepo&)> change;
+  std::function<void(const TestRepo&)> change;
   PendingInfo expected;
 };
 
 TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
   const Case cases[] = {
-      {"clean", [](const StateRepo&) {}, {0, 0, 0}},
-      {"untracked file", [](const StateRepo& r) { r.write("new.txt", "n"); }, {1, 0, 0}},
+      {"clean", [](const TestRepo&) {}, {0, 0, 0}},
+      {"untracked file", [](const TestRepo& r) { r.write("new.txt", "n"); }, {1, 0, 0}},
       {"staged new file",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("new.txt", "n");
          r.run({"add", "new.txt"});
        },
        {0, 0, 0}},
       {"intent to add",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("new.txt", "n");
          r.run({"add", "-N", "new.txt"});
        },
        {0, 0, 0}},
-      {"modified", [](const StateRepo& r) { r.write("a.txt", "changed\n"); }, {0, 0, 1}},
+      {"modified", [](const TestRepo& r) { r.write("a.txt", "changed\n"); }, {0, 0, 1}},
       {"staged modification only",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("a.txt", "changed\n");
          r.run({"add", "a.txt"});
        },
        {0, 0, 0}},
-      {"deleted", [](const StateRepo& r) { fs::remove(r.path() / "b.txt"); }, {0, 1, 0}},
+      {"deleted", [](const TestRepo& r) { fs::remove(r.path() / "b.txt"); }, {0, 1, 0}},
       {"executable bit",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          fs::permissions(r.path() / "tool.sh", fs::perms::owner_exec, fs::perm_options::add);
        },
        {0, 0, 1}},
       {"file replaced by a symbolic link",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          fs::remove(r.path() / "a.txt");
          fs::create_symlink("b.txt", r.path() / "a.txt");
        },
        {0, 0, 1}},
-      {"ignored file", [](const StateRepo& r) { r.write("debug.log", "x"); }, {0, 0, 0}},
+      {"ignored file", [](const TestRepo& r) { r.write("debug.log", "x"); }, {0, 0, 0}},
       {"new folder of three files",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
        },
        {1, 0, 0}},
       {"new folder, showUntrackedFiles all",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
          r.run({"config", "status.showUntrackedFiles", "all"});
        },
        {3, 0, 0}},
       {"new folder, showUntrackedFiles no",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          for (const char* f : {"new/1", "new/2", "new/3"}) r.write(f, f);
          r.run({"config", "status.showUntrackedFiles", "no"});
        },
        {0, 0, 0}},
       {"several changes at once",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.write("a.txt", "changed\n");
          r.write("dir/c.txt", "changed\n");
          fs::remove(r.path() / "b.txt");
@@ -127,7 +127,7 @@ TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     c.change(repo);
     PendingInfo pending = pending_of(repo);
     EXPECT_EQ(text(pending), text(c.expected));
@@ -139,7 +139,7 @@ TEST(CountPending, AFileReplacedByAFolderIsOneModification) {
   // Git shows " D a.txt" and "?? a.txt/"; the field counts the type change once.
   for (const char* mode : {"normal", "all", "no"}) {
     SCOPED_TRACE(mode);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     repo.run({"config", "status.showUntrackedFiles", mode});
     fs::remove(repo.path() / "a.txt");
     repo.write("a.txt/inner1", "1");
@@ -155,7 +155,7 @@ TEST(CountPending, ReadsShowUntrackedFilesByteForByte) {
       {"all", 2}, {"normal", 1}, {"no", 0}, {"No", 1}, {"ALL", 1}, {"false", 1}, {"", 1},
   };
   for (const auto& [value, added] : cases) {
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     repo.write("new/1", "1");
     repo.write("new/2", "2");
     repo.run({"config", "status.showUntrackedFiles", value});
@@ -165,9 +165,9 @@ TEST(CountPending, ReadsShowUntrackedFilesByteForByte) {
 }
 
 // A clone of `tracked_repo()` with `sub`, a submodule at the same commit as its origin.
-StateRepo with_submodule(StateRepo& origin_holder) {
+TestRepo with_submodule(TestRepo& origin_holder) {
   origin_holder = tracked_repo();
-  StateRepo repo = tracked_repo();
+  TestRepo repo = tracked_repo();
   repo.run({"-c", "protocol.file.allow=always", "submodule", "add", "-q",
             origin_holder.path().string(), "sub"});
   repo.run({"commit", "-q", "-m", "sub"});
@@ -177,31 +177,31 @@ StateRepo with_submodule(StateRepo& origin_holder) {
 TEST(CountPending, ReadsTheWorkTreesGitReads) {
   const Case cases[] = {
       {"sparse checkout of one folder",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "dir"});
        },
        {0, 0, 0}},
       {"sparse checkout, an edit inside the cone",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "dir"});
          r.write("dir/c.txt", "changed\n");
        },
        {0, 0, 1}},
       {"sparse checkout, a file put back outside the cone",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
          r.write("a.txt", "not what was committed\n");
        },
        {0, 0, 1}},
       {"sparse checkout, a file outside the cone where files are expected",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--no-cone", "/dir/"});
          r.run({"config", "sparse.expectFilesOutsideOfPatterns", "true"});
          r.write("a.txt", "not what was committed\n");
        },
        {0, 0, 0}},
       {"split index",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--split-index"});
          r.write("a.txt", "changed\n");
          r.run({"add", "a.txt"});
@@ -210,13 +210,13 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
        },
        {0, 1, 1}},
       {"sparse index",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"sparse-checkout", "set", "--sparse-index", "dir"});
          r.write("dir/new.txt", "n");
        },
        {1, 0, 0}},
       {"a change 150 folders deep",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          std::string deep;
          for (int i = 0; i < 150; ++i) deep += "d/";
          r.write(deep + "f", "1");
@@ -226,12 +226,12 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
        },
        {1, 0, 1}},
       {"an empty repository inside the work tree",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"init", "-q", "sub"});
        },
        {1, 0, 0}},
       {"index version 4 with intent-to-add and assume-unchanged",
-       [](const StateRepo& r) {
+       [](const TestRepo& r) {
          r.run({"update-index", "--index-version", "4"});
          r.write("planned", "p");
          r.run({"add", "-N", "planned"});
@@ -243,7 +243,7 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     c.change(repo);
     EXPECT_EQ(text(pending_of(repo)), text(c.expected));
     EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
@@ -256,7 +256,7 @@ TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
   for (const char* place : {".gitignore", ".gitattributes", "dir/.gitattributes",
                             ".git/info/exclude", ".git/info/attributes", "attributes-file"}) {
     SCOPED_TRACE(place);
-    StateRepo repo = tracked_repo();
+    TestRepo repo = tracked_repo();
     if (std::string_view(place) == "attributes-file")
       repo.run({"config", "core.attributesFile", (repo.path() / place).string()});
     fs::remove(repo.path() / place);
@@ -294,14 +294,14 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    StateRepo origin;
-    StateRepo repo = with_submodule(origin);
+    TestRepo origin;
+    TestRepo repo = with_submodule(origin);
     if (row.modules_ignore) {
       repo.run({"config", "-f", ".gitmodules", "submodule.sub.ignore", row.modules_ignore});
       repo.run({"commit", "-q", "-am", "ignore"});
     }
     if (row.config_ignore) repo.run({"config", "submodule.sub.ignore", row.config_ignore});
-    StateRepo sub = StateRepo::at(repo.path() / "sub");
+    TestRepo sub = TestRepo::at(repo.path() / "sub");
     if (row.new_commit) sub.commit("a.txt", "moved on\n");
     if (row.untracked_inside) sub.write("scratch.txt", "s");
     EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
@@ -310,7 +310,7 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
 }
 
 TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
-  StateRepo repo = tracked_repo();
+  TestRepo repo = tracked_repo();
   repo.add_index_extension("abcd");
   auto pending = git::count_pending(repo.open().get(), std::nullopt);
   ASSERT_FALSE(pending.ok());
@@ -319,7 +319,7 @@ TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
 }
 
 TEST(CountPending, NeverWritesTheIndex) {
-  StateRepo repo = tracked_repo();
+  TestRepo repo = tracked_repo();
   // Same content, new timestamps: a refreshing status would rewrite the index.
   fs::last_write_time(repo.path() / "a.txt",
                       fs::last_write_time(repo.path() / "a.txt") + std::chrono::hours(1));

@@ -4,12 +4,13 @@
 
 #include <sstream>
 
-#include "state_repo.h"
+#include "support/process.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 
 struct UrlCase {
   const char* what;
@@ -120,7 +121,7 @@ TEST(FindRepositoryUrl, ChoosesTheDefaultRemoteAndRewritesItsUrl) {
   };
   for (const UrlCase& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo;
+    TestRepo repo;
     for (const auto& command : c.setup) repo.run(command);
     auto handle = repo.open();
     auto url = git::find_repository_url(handle.get(), c.hide_token, c.http_url);
@@ -138,7 +139,7 @@ TEST(FindRepositoryUrl, ChoosesTheDefaultRemoteAndRewritesItsUrl) {
 }
 
 TEST(FindRepositoryUrl, AnUnparsableUrlFailsWithContext) {
-  StateRepo repo;
+  TestRepo repo;
   repo.run({"remote", "add", "origin", "https://host:port/p"});
   auto url = git::find_repository_url(repo.open().get(), false, false);
   ASSERT_FALSE(url.ok());
@@ -158,7 +159,7 @@ ProjectInfo project_of(const Result<InfoAssembler>& assembler) {
 }
 
 // What git lists under refs/remotes/, less the symbolic HEAD of each remote.
-uint64_t git_branch_count(const StateRepo& repo) {
+uint64_t git_branch_count(const TestRepo& repo) {
   std::string out = repo.run({"for-each-ref", "--format=%(refname) %(symref)", "refs/remotes/"});
   uint64_t count = 0;
   std::istringstream lines(out);
@@ -170,7 +171,7 @@ uint64_t git_branch_count(const StateRepo& repo) {
 }
 
 TEST(AddProject, CountsBranchesWithoutTheRemotesHeads) {
-  StateRepo source;
+  TestRepo source;
   source.commit("a.txt", "a");
   source.run({"branch", "feature/deep"});
   source.run({"branch", "second"});
@@ -179,7 +180,7 @@ TEST(AddProject, CountsBranchesWithoutTheRemotesHeads) {
   // A clone: origin/HEAD is symbolic and is not a branch.
   test::TempDir parent;
   test::git(parent.path(), {"clone", "-q", source.path().string(), "clone"});
-  StateRepo clone = StateRepo::at(parent.path() / "clone");
+  TestRepo clone = TestRepo::at(parent.path() / "clone");
   auto project = project_of(add_project(fresh(), "", std::nullopt, clone.open().get()));
   EXPECT_EQ(project.number_of_branches, 3u);
   EXPECT_EQ(project.number_of_branches, git_branch_count(clone));
@@ -216,7 +217,7 @@ TEST(AddProject, NamesTheProjectFromTheUrlElseTheManifest) {
       {"https://host/", false, ""},
       {"", true, ""},  // without a URL the manifest is not consulted
   };
-  StateRepo repo;
+  TestRepo repo;
   auto handle = repo.open();
   for (const Case& c : cases) {
     std::optional<PackageManifest> m;
@@ -229,7 +230,7 @@ TEST(AddProject, NamesTheProjectFromTheUrlElseTheManifest) {
 }
 
 TEST(AddProject, AnUnparsableUrlFailsOnlyWhenTheFieldIsEnabled) {
-  StateRepo repo;
+  TestRepo repo;
   auto handle = repo.open();
   auto failed = add_project(fresh(), "https://host:x/p", std::nullopt, handle.get());
   ASSERT_FALSE(failed.ok());

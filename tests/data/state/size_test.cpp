@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <sstream>
 
-#include "state_repo.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 
-SizeInfo size_of(const StateRepo& repo) { return index_size(repo.open().get()); }
+SizeInfo size_of(const TestRepo& repo) { return index_size(repo.open().get()); }
 
 // The sizes and entry count `git ls-files --debug` reports for the index.
-SizeInfo git_size(const StateRepo& repo) {
+SizeInfo git_size(const TestRepo& repo) {
   SizeInfo size;
   std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
   for (std::string line; std::getline(lines, line);) {
@@ -29,7 +29,7 @@ SizeInfo git_size(const StateRepo& repo) {
 }
 
 TEST(IndexSize, SumsTheSizesTheIndexRecords) {
-  StateRepo repo;
+  TestRepo repo;
   repo.write("ten.txt", "0123456789");
   repo.write("dir/twenty.txt", "01234567890123456789");
   repo.run({"add", "."});
@@ -45,7 +45,7 @@ TEST(IndexSize, SumsTheSizesTheIndexRecords) {
 }
 
 TEST(IndexSize, CountsEveryStageOfAConflict) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("f.txt", "base\n");
   repo.merge_with_conflict("f.txt");
   SizeInfo size = size_of(repo);
@@ -55,7 +55,7 @@ TEST(IndexSize, CountsEveryStageOfAConflict) {
 }
 
 TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("a.txt", "abc");
   repo.add_index_extension("abcd");  // an unknown mandatory extension
   const SizeInfo size = size_of(repo);
@@ -64,7 +64,7 @@ TEST(IndexSize, AnIndexWeCannotReadIsEmpty) {
 }
 
 TEST(IndexSize, AMissingIndexIsEmpty) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("a.txt", "abc");
   std::filesystem::remove(repo.path() / ".git/index");
   SizeInfo size = size_of(repo);

@@ -5,17 +5,18 @@
 #include "data/history/history.h"
 #include "data/history/traversal.h"
 #include "model/run_options.h"
-#include "state_repo.h"
+#include "support/process.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStart = 1700000000;
 
-std::optional<git::LatestTag> latest_of(const StateRepo& repo) {
+std::optional<git::LatestTag> latest_of(const TestRepo& repo) {
   auto tag = git::find_latest_tag(repo.open().get());
   EXPECT_TRUE(tag.ok()) << (tag.ok() ? "" : tag.error().message());
   return tag.ok() ? *tag : std::nullopt;
@@ -48,7 +49,7 @@ TEST(FindLatestTag, ChoosesTheTagOfTheNewestCommit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo;
+    TestRepo repo;
     for (int i = 0; i < 3; ++i) repo.commit("f.txt", std::to_string(i), kStart + i * kDay);
     for (const auto& command : c.tags)
       repo.run(command, {{"GIT_COMMITTER_DATE", "@1800000000 +0000"}});
@@ -61,14 +62,14 @@ TEST(FindLatestTag, ChoosesTheTagOfTheNewestCommit) {
 }
 
 TEST(FindLatestTag, NeverChoosesACommitDatedAtOrBefore1970) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("f.txt", "old", 0);
   repo.run({"tag", "epoch"});
   EXPECT_FALSE(latest_of(repo).has_value());
 }
 
 // Commits since `tag`, counted both with and without the walk's parents.
-void expect_unreleased_matches_git(const StateRepo& repo, const std::string& tag_name) {
+void expect_unreleased_matches_git(const TestRepo& repo, const std::string& tag_name) {
   SCOPED_TRACE(tag_name);
   auto handle = repo.open();
   auto tag = git::find_latest_tag(handle.get());
@@ -97,7 +98,7 @@ void expect_unreleased_matches_git(const StateRepo& repo, const std::string& tag
 }
 
 TEST(AddUnreleased, CountsTheCommitsSinceTheTagAsRevListDoes) {
-  StateRepo repo;
+  TestRepo repo;
   int64_t t = kStart;
   repo.commit("f.txt", "1", t += kDay);
   repo.run({"tag", "v1"});
@@ -108,7 +109,7 @@ TEST(AddUnreleased, CountsTheCommitsSinceTheTagAsRevListDoes) {
   expect_unreleased_matches_git(repo, "v1");  // 2
 
   // A branch forked before the tag, merged after it: the merge and its two commits.
-  StateRepo merged;
+  TestRepo merged;
   merged.commit("f.txt", "base", t += kDay);
   merged.run({"branch", "side"});
   merged.commit("f.txt", "tagged", t += kDay);
@@ -132,13 +133,13 @@ TEST(AddUnreleased, CountsTheCommitsSinceTheTagAsRevListDoes) {
 }
 
 TEST(AddUnreleased, WorksOnAShallowClone) {
-  StateRepo source;
+  TestRepo source;
   int64_t t = kStart;
   for (int i = 0; i < 4; ++i) source.commit("f.txt", std::to_string(i), t += kDay);
   test::TempDir parent;
   test::git(parent.path(),
             {"clone", "-q", "--depth", "3", "file://" + source.path().string(), "clone"});
-  StateRepo clone = StateRepo::at(parent.path() / "clone");
+  TestRepo clone = TestRepo::at(parent.path() / "clone");
   // A tag on a side branch grown from the shallow boundary.
   clone.run({"checkout", "-q", "-b", "side", "HEAD~2"});
   clone.commit("g.txt", "side", t += kDay);
@@ -148,7 +149,7 @@ TEST(AddUnreleased, WorksOnAShallowClone) {
 }
 
 TEST(AddUnreleased, NothingWithoutATagOrWhenDisabled) {
-  StateRepo repo;
+  TestRepo repo;
   repo.commit("f.txt", "1");
   git::CommitSummary walked;
   auto none = add_unreleased(InfoAssembler({}, false, std::nullopt), repo.open().get(),

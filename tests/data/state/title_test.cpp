@@ -8,13 +8,13 @@
 #include <map>
 
 #include "data/state/config_snapshot.h"
-#include "state_repo.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::StateRepo;
+using test::TestRepo;
 namespace fs = std::filesystem;
 
 git::EnvLookup fixed_env(std::map<std::string, std::string> vars) {
@@ -67,7 +67,7 @@ TEST(GitUserName, NeedsACompleteCommitterIdentity) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    StateRepo repo;
+    TestRepo repo;
     for (const auto& [key, value] : c.config) repo.run({"config", key, value});
     auto handle = repo.open();
     auto config = git::ConfigSnapshot::of(handle.get());
@@ -138,7 +138,7 @@ TEST(GitVersionText, TheChildGetsTheDefaultSigpipeBack) {
 }
 
 TEST(BuildTitle, UsesTheConfiguredNameAndTheGitOnThePath) {
-  StateRepo repo;
+  TestRepo repo;
   repo.run({"config", "user.name", "Ada Tester"});
   repo.run({"config", "user.email", "ada@example.com"});
   test::TempDir dir;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/gram_counts.h"
+#include "permatch/gram_counts.h"
 
 namespace permatch {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "permatch_expected.h"
-#include "store/store.h"
+#include "permatch/expected.h"
+#include "permatch/store.h"
 
 namespace permatch {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "permatch_fault.h"
+#include "permatch/fault.h"
 
 namespace permatch {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "store/arena.h"
-#include "store/text_data.h"
+#include "permatch/arena.h"
+#include "permatch/text_data.h"
 
 namespace permatch {
 
