@@ -432,11 +432,12 @@ Result<ChurnResult> ChurnWorker::run() && {
           if (local.missed()) diffed[i] = Diffed{};
         }
       });
-      // The batch's trees lie all over the packs, and nearly all of its pages stayed resident
-      // to the end: on an 80,000-commit history the whole pack, 82 of a 257 MiB peak. Given
-      // back once a batch, what stays is what one batch touches, at one fault per page and
-      // batch.
-      packs->drop_all();
+      // The batch's trees lie all over the packs, and nearly all of their pages stayed
+      // resident to the end: on an 80,000-commit history the whole pack, 82 of a 257 MiB
+      // peak. Given back once a batch, what stays is what one batch touches. The index stays:
+      // every batch searches all over it, and faulting it in again for each batch tripled a
+      // full churn of a million commits (13 s to 30 s).
+      packs->drop_pack_data();
     }
     for (size_t i = 0; i < batch.size(); ++i) {
       Diffed& d = diffed[i];

@@ -427,6 +427,10 @@ void PackFiles::drop(uint32_t pack, uint64_t from, uint64_t to) const {
   impl_->packs[pack].pack.drop(static_cast<size_t>(from), static_cast<size_t>(to));
 }
 
+void PackFiles::drop_pack_data() const {
+  for (const Pack& p : impl_->packs) p.pack.drop(0, p.pack.size());
+}
+
 void PackFiles::drop_all() const {
   for (const Pack& p : impl_->packs) {
     p.idx.drop(0, p.idx.size());

@@ -63,6 +63,8 @@ class PackFiles {
   void drop(uint32_t pack, uint64_t from, uint64_t to) const;
   // Gives back every page of every pack and of its index.
   void drop_all() const;
+  // Gives back every page of every pack, keeping the pages of their indexes.
+  void drop_pack_data() const;
 
   // Inflates the commit stored whole at `at` into `out`; false for any other entry (a delta,
   // another type) or a damaged one.
