@@ -40,7 +40,7 @@ repoglim_defaults(cotal)
 target_include_directories(cotal
   PUBLIC ${COTAL_DIR}/include ${COTAL_GENERATED}
   PRIVATE ${COTAL_DIR}/src)
-target_link_libraries(cotal PRIVATE PkgConfig::ICU PkgConfig::TBB strictjson)
+target_link_libraries(cotal PRIVATE PkgConfig::ICU PkgConfig::TBB strictjson fileio)
 
 # The counting benchmark's harness, built on demand by bench/count (not part of the tests).
 add_executable(cotal_count_bench EXCLUDE_FROM_ALL ${COTAL_DIR}/bench/count_bench.cpp)

@@ -7,7 +7,7 @@ add_library(cotal_walk STATIC
 repoglim_defaults(cotal_walk)
 target_include_directories(cotal_walk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/cotal/include
                            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cotal/src)
-target_link_libraries(cotal_walk PUBLIC Threads::Threads)
+target_link_libraries(cotal_walk PUBLIC Threads::Threads PRIVATE fileio)
 
 # cotal_count_all: the walk plus the per-file counting on the worker pool.
 add_library(cotal_count_all STATIC cotal/src/walk/count_all.cpp)

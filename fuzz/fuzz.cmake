@@ -62,43 +62,6 @@ repoglim_add_fuzzer(pack_reader LIBS repoglim_objects)
 repoglim_add_fuzzer(index_file LIBS repoglim_repostate)
 repoglim_add_fuzzer(commit_graph LIBS repoglim_history)
 repoglim_add_fuzzer(config LIBS repoglim_config)
-# clang (14 and 16 alike) with libstdc++ 12 rejects cotal::LineCounts as written: its member
-# vector<pair<SourceLanguage, LineCounts>> makes pair's conditionally explicit default
-# constructor ask whether LineCounts is default-constructible while the pair is still
-# incomplete. Declaring the special members in the class and defaulting them out of line breaks
-# the cycle without changing what they do, so the fuzz build compiles cotal against a copy of
-# the header made so from the real one at configure time.
-set(_line_counts_h ${PROJECT_SOURCE_DIR}/cotal/include/cotal/line_counts.h)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_line_counts_h})
-file(READ ${_line_counts_h} _header)
-string(FIND "${_header}" "struct LineCounts {" _at)
-if(_at LESS 0)
-  message(FATAL_ERROR "fuzz: ${_line_counts_h} no longer declares \"struct LineCounts {\"; "
-                      "the clang copy of it cannot be made")
-endif()
-string(REPLACE "struct LineCounts {" "struct LineCounts {
-  LineCounts();
-  ~LineCounts();
-  LineCounts(const LineCounts&);
-  LineCounts(LineCounts&&) noexcept;
-  LineCounts& operator=(const LineCounts&);
-  LineCounts& operator=(LineCounts&&) noexcept;
-" _header "${_header}")
-set(_shadow ${CMAKE_BINARY_DIR}/fuzz_shadow)
-file(WRITE ${_shadow}/include/cotal/line_counts.h "${_header}")
-file(WRITE ${_shadow}/line_counts_members.cpp "#include \"cotal/line_counts.h\"
-namespace cotal {
-LineCounts::LineCounts() = default;
-LineCounts::~LineCounts() = default;
-LineCounts::LineCounts(const LineCounts&) = default;
-LineCounts::LineCounts(LineCounts&&) noexcept = default;
-LineCounts& LineCounts::operator=(const LineCounts&) = default;
-LineCounts& LineCounts::operator=(LineCounts&&) noexcept = default;
-}  // namespace cotal
-")
-target_include_directories(cotal BEFORE PUBLIC ${_shadow}/include)
-target_sources(cotal PRIVATE ${_shadow}/line_counts_members.cpp)
-
 repoglim_add_fuzzer(decode_text LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(count_text LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)
 repoglim_add_fuzzer(notebook LIBS cotal INCLUDES ${PROJECT_SOURCE_DIR}/cotal/src)

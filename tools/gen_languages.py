@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Generates the language table's C++ sources from data/languages.tsv and data/logos/.
 
-Usage: gen_languages.py TABLE.tsv LOGO_DIR ENUM_OUT TABLE_OUT
+Usage: gen_languages.py TABLE.tsv ENGINE.tsv LOGO_DIR ENUM_OUT TABLE_OUT
+
+ENGINE.tsv is the line counter's own language table (cotal/data/languages.tsv): the engine column
+names one of its languages, and the generated table holds that language's number there.
 
 The build fails on any breach of the table's rules: every problem found is printed as
 "file:line: message" on standard error and the exit status is 1; no output is written then.
@@ -12,7 +15,6 @@ import re
 import sys
 
 ROW_COUNT = 125
-MAX_ENGINE_LANGUAGE = 332
 KIND_COUNTS = {"programming": 103, "markup": 10, "prose": 3, "data": 9}
 KIND_ENUMERATORS = {"programming": "Programming", "markup": "Markup", "prose": "Prose",
                     "data": "Data"}
@@ -114,7 +116,16 @@ def parse_true_colors(text, problems, where, line):
     return colors
 
 
-def read_table(path, problems):
+def read_engine_names(path):
+    """The line counter's languages by value name: name -> number. Its own generator checks
+    that table's rules."""
+    with open(path, encoding="utf-8") as f:
+        rows = [line.split("\t") for line in f.read().split("\n")
+                if line and not line.startswith("#")]
+    return {cells[1]: int(cells[0]) for cells in rows}
+
+
+def read_table(path, engine_names, problems):
     rows = []
     with open(path, "rb") as f:
         data = f.read()
@@ -144,12 +155,13 @@ def read_table(path, problems):
         if not IDENTIFIER.fullmatch(r.output_name):
             problems.add(path, line_no,
                          f"output name '{r.output_name}' is not an ASCII identifier")
-        if not engine.isdigit() or int(engine) > MAX_ENGINE_LANGUAGE:
+        r.engine = engine
+        if engine not in engine_names:
             problems.add(path, line_no,
-                         f"engine language '{engine}' is not a number 0..{MAX_ENGINE_LANGUAGE}")
-            r.engine = -1
+                         f"engine language '{engine}' names no language of the line counter")
+            r.engine_number = -1
         else:
-            r.engine = int(engine)
+            r.engine_number = engine_names[engine]
         if r.kind not in KIND_COUNTS:
             problems.add(path, line_no, f"unknown kind '{r.kind}'")
         r.basic = parse_colors(basic, problems, path, line_no)
@@ -313,8 +325,8 @@ def generate(rows, logos):
     out.append(f"constexpr LanguageRow kRows[{len(rows)}] = {{\n")
     for r, basic_at, true_at, offset, length in entries:
         out.append(f"    {{{cpp_string(r.display_name)}, {cpp_string(r.output_name)}, "
-                   f"LanguageKind::{KIND_ENUMERATORS[r.kind]}, {r.engine}, {len(r.basic)}, "
-                   f"{basic_at}, {true_at}, {offset}, {length}}},\n")
+                   f"LanguageKind::{KIND_ENUMERATORS[r.kind]}, {r.engine_number}, "
+                   f"{len(r.basic)}, {basic_at}, {true_at}, {offset}, {length}}},\n")
     out.append("};\n\n")
     out.append(f"constexpr std::array<std::string_view, {len(rows)}> kValueNames{{\n")
     for r in rows:
@@ -324,12 +336,13 @@ def generate(rows, logos):
 
 
 def main(argv):
-    if len(argv) != 5:
-        sys.stderr.write("usage: gen_languages.py TABLE.tsv LOGO_DIR ENUM_OUT TABLE_OUT\n")
+    if len(argv) != 6:
+        sys.stderr.write("usage: gen_languages.py TABLE.tsv ENGINE.tsv LOGO_DIR ENUM_OUT "
+                         "TABLE_OUT\n")
         return 2
-    table_path, logo_dir, enum_out, table_out = argv[1:]
+    table_path, engine_path, logo_dir, enum_out, table_out = argv[1:]
     problems = Problems()
-    rows = read_table(table_path, problems)
+    rows = read_table(table_path, read_engine_names(engine_path), problems)
     check_table(table_path, rows, problems)
     logos = []
     for r in rows:

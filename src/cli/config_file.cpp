@@ -137,7 +137,7 @@ Result<std::optional<Config>> read_config(const std::optional<std::filesystem::p
     return std::optional<Config>();
   }
 
-  auto read = read_named_file(path);
+  auto read = read_named_file(path, kConfigSizeLimitMib);
   if (read.ok() && !is_valid_utf8(*read)) read = Error("the file is not valid UTF-8");
   if (!read.ok()) {
     return std::move(read).error().context(

@@ -15,6 +15,10 @@ class Environment;
 // The JSON reader's nesting limit for the configuration file.
 inline constexpr size_t kConfigNestingLimit = 128;
 
+// The largest configuration file read, in MiB: a larger one, or a device that never ends such as
+// /dev/zero, is a read failure instead of a read until memory runs out.
+inline constexpr size_t kConfigSizeLimitMib = 16;
+
 struct ConfigLocation {
   std::filesystem::path path;
   bool named_on_command_line = false;  // such a file must be readable; a default one may be absent

@@ -42,7 +42,7 @@ std::vector<TermColor> colors_from_numbers(const std::vector<uint8_t>& numbers);
 std::string_view display_name(Language language);
 std::string_view output_name(Language language);
 LanguageKind kind(Language language);
-// The statistics engine's language number (0..332).
+// The statistics engine's language number, a cotal::SourceLanguage value.
 uint16_t engine_language(Language language);
 // True colours when asked for and present, else the basic colours; same length either way.
 std::vector<TermColor> logo_colors(Language language, bool true_color);

@@ -1,9 +1,11 @@
 # repoglim_model: the vocabulary the command line, the assembly and the printer share: value
 # lists, the language table, the option records and the Info record. The table's C++ is generated at
 # build time from data/languages.tsv and one logo file per language; the generator fails the
-# build when the data breaks a rule of the table.
+# build when the data breaks a rule of the table. Each row names its line-counter language by
+# cotal's value name, which the generator looks up in cotal's own table.
 
 set(REPOGLIM_LANGUAGE_TSV ${PROJECT_SOURCE_DIR}/data/languages.tsv)
+set(REPOGLIM_ENGINE_TSV ${COTAL_DIR}/data/languages.tsv)
 set(REPOGLIM_LANGUAGE_GEN ${PROJECT_SOURCE_DIR}/tools/gen_languages.py)
 set(REPOGLIM_LANGUAGE_OUT ${CMAKE_CURRENT_BINARY_DIR}/model/generated)
 
@@ -21,9 +23,10 @@ file(MAKE_DIRECTORY ${REPOGLIM_LANGUAGE_OUT})
 add_custom_command(
   OUTPUT ${REPOGLIM_LANGUAGE_OUT}/language_enum.inc ${REPOGLIM_LANGUAGE_OUT}/language_table.inc
   COMMAND ${Python3_EXECUTABLE} ${REPOGLIM_LANGUAGE_GEN} ${REPOGLIM_LANGUAGE_TSV}
-          ${PROJECT_SOURCE_DIR}/data/logos ${REPOGLIM_LANGUAGE_OUT}/language_enum.inc
+          ${REPOGLIM_ENGINE_TSV} ${PROJECT_SOURCE_DIR}/data/logos ${REPOGLIM_LANGUAGE_OUT}/language_enum.inc
           ${REPOGLIM_LANGUAGE_OUT}/language_table.inc
-  DEPENDS ${REPOGLIM_LANGUAGE_GEN} ${REPOGLIM_LANGUAGE_TSV} ${REPOGLIM_LANGUAGE_LOGOS}
+  DEPENDS ${REPOGLIM_LANGUAGE_GEN} ${REPOGLIM_LANGUAGE_TSV} ${REPOGLIM_ENGINE_TSV}
+          ${REPOGLIM_LANGUAGE_LOGOS}
   COMMENT "Generating the language table"
   VERBATIM)
 

@@ -52,10 +52,6 @@ size_t utf8_sequence_length(std::string_view text, size_t i) {
   return sequence.valid ? sequence.length : 0;
 }
 
-size_t utf8_invalid_length(std::string_view text, size_t i) {
-  return read_sequence(text, i).length;
-}
-
 bool is_valid_utf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const Sequence sequence = read_sequence(text, i);

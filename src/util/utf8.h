@@ -13,9 +13,6 @@ inline constexpr char32_t kReplacementChar = 0xFFFD;
 
 // The length of the well-formed sequence at text[i], or 0 when none starts there.
 size_t utf8_sequence_length(std::string_view text, size_t i);
-// The length of the maximal invalid subpart at text[i] (at least 1), where no well-formed
-// sequence starts.
-size_t utf8_invalid_length(std::string_view text, size_t i);
 
 bool is_valid_utf8(std::string_view text);
 // `text` with every maximal invalid subpart replaced by U+FFFD.

@@ -2,7 +2,7 @@
 """Runs the language-table generator on small broken copies of the data and checks that it
 refuses each one with the right message, writing nothing.
 
-Usage: gen_languages_test.py GENERATOR DATA_DIR
+Usage: gen_languages_test.py GENERATOR DATA_DIR ENGINE_TSV
 """
 
 import os
@@ -94,10 +94,13 @@ CASES = [
     ("row order", swap_rows("ada", "agda"),
      "languages.tsv:5: output name 'Ada' is not after 'Agda' ignoring case"),
     ("a missing row", drop_row("zig"), "has 124 rows, expected 125"),
-    ("a repeated engine number", set_cell("ada", 4, "0"), "languages.tsv:4: engine language '0' repeats line 2"),
+    ("a repeated engine language", set_cell("ada", 4, "Abap"),
+     "languages.tsv:4: engine language 'Abap' repeats line 2"),
     ("a repeated display name", set_cell("ada", 2, "ABAP"), "display name 'ABAP' repeats"),
-    ("an engine number out of range", set_cell("ada", 4, "333"),
-     "engine language '333' is not a number 0..332"),
+    ("an engine language the line counter lacks", set_cell("ada", 4, "ADA"),
+     "languages.tsv:4: engine language 'ADA' names no language of the line counter"),
+    ("an engine language by its number", set_cell("ada", 4, "3"),
+     "languages.tsv:4: engine language '3' names no language of the line counter"),
     ("the kind counts", set_cell("css", 5, "programming"),
      "has 104 programming languages, expected 103"),
     ("an unknown kind", set_cell("css", 5, "style"), "unknown kind 'style'"),
@@ -165,14 +168,14 @@ GOOD = [
 ]
 
 
-def run(generator, data_dir, out_dir):
+def run(generator, data_dir, engine_tsv, out_dir):
     enum_out = os.path.join(out_dir, "language_enum.inc")
     table_out = os.path.join(out_dir, "language_table.inc")
     for p in (enum_out, table_out):
         if os.path.exists(p):
             os.remove(p)
     proc = subprocess.run(
-        [sys.executable, generator, os.path.join(data_dir, "languages.tsv"),
+        [sys.executable, generator, os.path.join(data_dir, "languages.tsv"), engine_tsv,
          os.path.join(data_dir, "logos"), enum_out, table_out],
         capture_output=True, text=True)
     written = os.path.exists(enum_out) or os.path.exists(table_out)
@@ -180,7 +183,7 @@ def run(generator, data_dir, out_dir):
 
 
 def main():
-    generator, source_data = sys.argv[1:3]
+    generator, source_data, engine_tsv = sys.argv[1:4]
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
         for name, change, expected in [(n, c, None) for n, c in GOOD] + CASES:
@@ -188,7 +191,7 @@ def main():
             shutil.rmtree(data_dir, ignore_errors=True)
             shutil.copytree(source_data, data_dir)
             change(data_dir)
-            status, stderr, written = run(generator, data_dir, tmp)
+            status, stderr, written = run(generator, data_dir, engine_tsv, tmp)
             if expected is None:
                 ok = status == 0 and written
             else:

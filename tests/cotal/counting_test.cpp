@@ -156,7 +156,7 @@ TEST(CountText, NestedDocBlocksKeepTheirOwnScratch) {
 std::pair<int, LineCounts> innermost(LineCounts c) {
   int depth = 0;
   while (c.embedded.size() == 1) {
-    LineCounts next = c.embedded[0].second;
+    LineCounts next = c.embedded[0].counts;
     c = std::move(next);
     ++depth;
   }
@@ -275,7 +275,7 @@ TEST(LineCounts, AddMergesEmbeddedEntriesToAnyDepth) {
                                   {L::Css, counts(0, 1, 1, {{L::Html, counts(0, 4, 0)}})}})));
   EXPECT_EQ(show(a.folded()), show(counts(2, 9, 5)));
   a.embedded_entry(L::Abap).code_lines = 7;
-  EXPECT_EQ(a.embedded.front().first, L::Abap);
+  EXPECT_EQ(a.embedded.front().language, L::Abap);
   EXPECT_EQ(a.find_embedded(L::Zsh), nullptr);
 }
 

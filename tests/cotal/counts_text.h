@@ -10,7 +10,7 @@
 namespace cotal::test {
 
 inline LineCounts counts(std::uint64_t blank, std::uint64_t code, std::uint64_t comment,
-                         std::vector<std::pair<SourceLanguage, LineCounts>> embedded = {}) {
+                         std::vector<EmbeddedCounts> embedded = {}) {
   LineCounts out;
   out.blank_lines = blank;
   out.code_lines = code;
@@ -27,7 +27,7 @@ inline std::string show(const LineCounts& c) {
     out += " {";
     for (std::size_t i = 0; i < c.embedded.size(); ++i) {
       if (i > 0) out += "; ";
-      out += std::string(value_name(c.embedded[i].first)) + ": " + show(c.embedded[i].second);
+      out += std::string(value_name(c.embedded[i].language)) + ": " + show(c.embedded[i].counts);
     }
     out += "}";
   }

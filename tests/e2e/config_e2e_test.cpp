@@ -125,6 +125,43 @@ TEST_F(ConfigFile, AFileNamedWithConfigMustBeReadable) {
   expect_config_accepted(run({}), "a directory at the default location");
 }
 
+// A file without end (a device) or a huge one is refused at 16 MiB instead of being read until
+// memory runs out; a file of exactly 16 MiB is still read and validated.
+TEST_F(ConfigFile, AFileNamedWithConfigIsReadUpTo16MiB) {
+  const size_t limit = size_t(16) << 20;
+  const std::string small = "{\"activity-months\": 5}";
+  const std::filesystem::path at_limit =
+      dir_.write("at_limit.json", small + std::string(limit - small.size(), ' '));
+  const std::filesystem::path over_limit =
+      dir_.write("over_limit.json", "{}" + std::string(limit - 1, ' '));
+  const auto too_large = [](const std::string& path) {
+    return "Error: Failed to read the config file `" + path +
+           "`\n\nCaused by:\n    the file is larger than 16 MiB\n";
+  };
+  const std::pair<std::string, std::string> rows[] = {
+      {"/dev/zero", too_large("/dev/zero")},
+      {over_limit.string(), too_large(over_limit.string())},
+      {at_limit.string(), invalid_config(at_limit, "`activity-months` must be one of 3, 6, 12")},
+  };
+  for (const auto& [path, err] : rows) {
+    RunResult r = run({"--config", path});
+    EXPECT_EQ(r.exit_code, 1) << path;
+    EXPECT_EQ(r.err, err) << path;
+  }
+}
+
+// `--config <(...)`: the shell hands over a pipe, which is read like a file.
+TEST_F(ConfigFile, APipeNamedWithConfigIsRead) {
+  RunSpec spec;
+  spec.argv = {"bash", "-c", "exec 3< <(printf '%s' \"$1\"); exec \"$0\" --config /dev/fd/3",
+               REPOGLIM_BINARY, "{\"activity-months\": 5}"};
+  spec.cwd = dir_.path();
+  spec.env = {{"XDG_CONFIG_HOME", dir_.path().string()}, {"HOME", dir_.path().string()}};
+  RunResult r = test::run(spec);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, invalid_config("/dev/fd/3", "`activity-months` must be one of 3, 6, 12"));
+}
+
 TEST_F(ConfigFile, ConfigOptionReplacesTheDefaultLocation) {
   dir_.write("repoglim/config.jsonc", "{\"text-colors\": [99]}");
   const std::filesystem::path other = dir_.write("other.json", "{\"activity-months\": 5}");

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "cotal/cotal.h"
+
 namespace rg {
 namespace {
 
@@ -88,16 +90,23 @@ TEST(Language, KindsThatDoNotFollowTheNames) {
   for (const auto& [name, expected] : rows) EXPECT_EQ(kind(lang(name)), expected) << name;
 }
 
-TEST(Language, EngineLanguagesAreDistinct) {
+TEST(Language, EngineLanguagesAreDistinctAndJoinedByName) {
   std::set<uint16_t> seen;
   for (Language language : values<Language>()) {
-    EXPECT_LE(engine_language(language), 332);
+    EXPECT_LT(engine_language(language), cotal::kLanguageCount);
     EXPECT_TRUE(seen.insert(engine_language(language)).second) << output_name(language);
   }
-  EXPECT_EQ(engine_language(Language::Abap), 0);
-  EXPECT_EQ(engine_language(Language::Cpp), 57);
-  EXPECT_EQ(engine_language(Language::Slint), 279);
-  EXPECT_EQ(engine_language(Language::Zsh), 330);
+  // The tables are joined by the line counter's name of the language, not by its number.
+  const std::pair<Language, std::string_view> joined[] = {
+      {Language::Abap, "Abap"},
+      {Language::Cpp, "Cpp"},
+      {Language::Slint, "Slint"},
+      {Language::Zsh, "Zsh"},
+  };
+  for (const auto& [language, engine_name] : joined) {
+    const auto engine = static_cast<cotal::SourceLanguage>(engine_language(language));
+    EXPECT_EQ(cotal::value_name(engine), engine_name) << output_name(language);
+  }
 }
 
 TEST(Language, LogoColorsOfC) {

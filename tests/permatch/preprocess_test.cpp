@@ -148,7 +148,10 @@ TEST(Utf8Short, AgreesWithTheFullTestAtEveryPosition) {
       EXPECT_FALSE(is_valid_utf8_short(bad)) << length << " " << at;
       if (at + 1 < length) {
         std::string good = ascii;
-        good.replace(at, 2, "\xc3\xa9");  // é
+        // Two bytes written in place: g++ 12's -Wstringop-overflow misreads the inlined
+        // replace() of an equal-length span here as a huge memmove.
+        good[at] = '\xc3';  // é
+        good[at + 1] = '\xa9';
         EXPECT_TRUE(is_valid_utf8_short(good)) << length << " " << at;
       }
     }

@@ -1,6 +1,7 @@
 // Hostile repositories, end to end: damaged object stores, odd references and layouts. Each
 // gives the summary or the error value the run prescribes, never a crash or a hang.
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <fstream>
 
@@ -166,6 +167,52 @@ TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
   EXPECT_NE(r.out.find("\"shortCommitId\": \"" + orphan.substr(0, 7) + "\""), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\"numberOfCommits\": 1,"), std::string::npos) << r.out;
+}
+
+// A tag on an object that cannot be looked up: one of a pack's two REF_DELTA entries whose bases
+// are each other, which the Git library resolves without end, its memory growing; and one that is
+// simply absent. Peeled through our own reader, both end the run at once in the same words.
+TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const std::string first(20, '\x11'), second(20, '\x22');
+  const std::string delta("\x05\x05\x05hello", 8);  // sizes 5 -> 5, then 5 bytes inserted
+  auto entry = [&](const std::string& base) {
+    std::string packed(compressBound(delta.size()), '\0');
+    uLongf size = packed.size();
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+                       reinterpret_cast<const Bytef*>(delta.data()), delta.size()),
+              Z_OK);
+    packed.resize(size);
+    return std::string(1, static_cast<char>(7 << 4 | delta.size())) + base + packed;
+  };
+  const std::string header("PACK\0\0\0\x02\0\0\0\x02", 12);
+  const std::string pack_trailer(20, '\x5a');  // neither reader checks it against the data
+  const std::string pack = header + entry(second) + entry(first) + pack_trailer;
+  const uint32_t offsets[] = {12, static_cast<uint32_t>(12 + entry(second).size())};
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
+  };
+  std::string index = "\xfftOc" + be32(2);
+  for (int bucket = 0; bucket < 256; ++bucket)
+    index += be32(bucket < 0x11 ? 0 : bucket < 0x22 ? 1 : 2);
+  index += first + second + be32(0) + be32(0) + be32(offsets[0]) + be32(offsets[1]);
+  index += pack_trailer + std::string(20, '\0');
+  dir.write(".git/objects/pack/pack-loop.pack", pack);
+  dir.write(".git/objects/pack/pack-loop.idx", index);
+
+  for (const std::string& target : {std::string(40, '1'), std::string(40, '3')}) {
+    SCOPED_TRACE(target);
+    dir.write(".git/refs/tags/v1", target + "\n");
+    // Killed well before ctest's own time-out: the loop that this guards against eats memory
+    // at hundreds of megabytes a second.
+    const test::RunResult r = test::run_binary(
+        "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
+    EXPECT_TRUE(test::orderly(r));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "Error: An object with id " + target + " could not be found\n");
+  }
 }
 
 // A `.git` file naming no repository (or itself, or a device) is no repository there; one that

@@ -106,6 +106,47 @@ void TestRepo::add_index_extension(std::string_view name) const {
   write(".git/index", bytes);
 }
 
+namespace {
+
+std::string raw_id(const std::string& hex) {
+  git_oid oid;
+  EXPECT_EQ(git_oid_fromstr(&oid, hex.c_str()), 0) << hex;
+  return std::string(reinterpret_cast<const char*>(oid.id), GIT_OID_RAWSZ);
+}
+
+}  // namespace
+
+void TestRepo::make_sparse_tree_dag(int levels) const {
+  write("top.txt", "top\n");
+  write("d/a/f", "leaf\n");
+  write("d/b/f", "leaf\n");
+  run({"add", "."});
+  run({"commit", "-q", "-m", "tree dag"});
+  run({"sparse-checkout", "set", "--sparse-index"});
+  const std::string one_level = run({"rev-parse", "HEAD:d"});
+  std::string tree = one_level;
+  for (int level = 2; level <= levels; ++level)
+    tree = write_object("tree", "40000 a" + std::string(1, '\0') + raw_id(tree) + "40000 b" +
+                                    std::string(1, '\0') + raw_id(tree));
+  replace_id_in_index(one_level, tree);
+}
+
+void TestRepo::replace_id_in_index(const std::string& from_hex, const std::string& to_hex) const {
+  std::string bytes = read_file(path_ / ".git/index");
+  bytes.resize(bytes.size() - 20);
+  const std::string from = raw_id(from_hex), to = raw_id(to_hex);
+  size_t replaced = 0;
+  for (size_t at = bytes.find(from); at != std::string::npos;
+       at = bytes.find(from, at + to.size())) {
+    bytes.replace(at, from.size(), to);
+    ++replaced;
+  }
+  EXPECT_GE(replaced, 1u) << from_hex << " is not in the index";
+  const Sha1Digest digest = sha1(bytes);
+  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  write(".git/index", bytes);
+}
+
 git::Ptr<git_repository> TestRepo::open() const {
   auto opened = git::open_repository(path_);
   if (!opened.ok()) {

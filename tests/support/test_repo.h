@@ -64,6 +64,17 @@ class TestRepo {
   // Appends an empty extension named `name` to the index, its checksum made right again.
   void add_index_extension(std::string_view name) const;
 
+  // Makes the index sparse (cone: the top folder's files alone) with its one sparse directory
+  // `d/` naming a tree of `levels` levels: each level two entries, `a` and `b`, naming the same
+  // tree below, down to one file `f` holding "leaf\n". That is 2^levels files from `levels` + 1
+  // distinct trees, beside `top.txt` ("top\n"). The commit holds a one-level `d`; only the
+  // index names the deep tree, so git never has to expand it to make the fixture.
+  void make_sparse_tree_dag(int levels) const;
+
+  // Every occurrence of the object id `from_hex` in the index (an entry's, the cached tree
+  // extension's) becomes `to_hex`; the checksum is made right again.
+  void replace_id_in_index(const std::string& from_hex, const std::string& to_hex) const;
+
   // A fresh library handle, as the assembly opens it; fails the test and returns null when the
   // repository cannot be opened.
   git::Ptr<git_repository> open() const;

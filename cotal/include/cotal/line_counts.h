@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "cotal/source_language.h"
 
 namespace cotal {
+
+struct EmbeddedCounts;
 
 // The blank, code and comment lines of one text or embedded block.
 struct LineCounts {
@@ -15,7 +16,7 @@ struct LineCounts {
   std::uint64_t comment_lines = 0;
   // Code of other languages found inside the text, not included in the three counts above.
   // Sorted by language number, at most one entry per language.
-  std::vector<std::pair<SourceLanguage, LineCounts>> embedded;
+  std::vector<EmbeddedCounts> embedded;
 
   // Adds the other counts into these, embedded entries merged language by language, to any
   // depth.
@@ -29,6 +30,15 @@ struct LineCounts {
   LineCounts folded() const;
 
   bool operator==(const LineCounts& other) const;
+};
+
+// The code of one other language found inside a text. A struct of its own rather than a pair:
+// a pair of a still incomplete LineCounts inside LineCounts is rejected by clang with libstdc++.
+struct EmbeddedCounts {
+  SourceLanguage language;
+  LineCounts counts;
+
+  bool operator==(const EmbeddedCounts& other) const = default;
 };
 
 }  // namespace cotal

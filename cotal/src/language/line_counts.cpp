@@ -5,11 +5,8 @@
 namespace cotal {
 namespace {
 
-auto find_position(std::vector<std::pair<SourceLanguage, LineCounts>>& entries,
-                   SourceLanguage language) {
-  return std::lower_bound(
-      entries.begin(), entries.end(), language,
-      [](const std::pair<SourceLanguage, LineCounts>& e, SourceLanguage l) { return e.first < l; });
+bool before(const EmbeddedCounts& entry, SourceLanguage language) {
+  return entry.language < language;
 }
 
 }  // namespace
@@ -22,19 +19,17 @@ void LineCounts::add(const LineCounts& other) {
 }
 
 LineCounts& LineCounts::embedded_entry(SourceLanguage language) {
-  auto it = find_position(embedded, language);
-  if (it == embedded.end() || it->first != language) {
+  auto it = std::lower_bound(embedded.begin(), embedded.end(), language, before);
+  if (it == embedded.end() || it->language != language) {
     it = embedded.insert(it, {language, LineCounts{}});
   }
-  return it->second;
+  return it->counts;
 }
 
 const LineCounts* LineCounts::find_embedded(SourceLanguage language) const {
-  auto it = std::lower_bound(
-      embedded.begin(), embedded.end(), language,
-      [](const std::pair<SourceLanguage, LineCounts>& e, SourceLanguage l) { return e.first < l; });
-  if (it == embedded.end() || it->first != language) return nullptr;
-  return &it->second;
+  auto it = std::lower_bound(embedded.begin(), embedded.end(), language, before);
+  if (it == embedded.end() || it->language != language) return nullptr;
+  return &it->counts;
 }
 
 LineCounts LineCounts::folded() const {
@@ -43,7 +38,7 @@ LineCounts LineCounts::folded() const {
   out.code_lines = code_lines;
   out.comment_lines = comment_lines;
   for (const auto& entry : embedded) {
-    const LineCounts inner = entry.second.folded();
+    const LineCounts inner = entry.counts.folded();
     out.blank_lines += inner.blank_lines;
     out.code_lines += inner.code_lines;
     out.comment_lines += inner.comment_lines;

@@ -1,7 +1,7 @@
 #pragma once
-// The line counter's file access. Only regular files are opened, and always with O_NONBLOCK,
-// so that a FIFO, socket or device met by a walk can neither block a reader nor stream without
-// end.
+// The line counter's file access, through the one file-access library: only regular files are
+// opened, never blocking, so that a FIFO, socket or device met by a walk can neither block a
+// reader nor stream without end.
 
 #include <cstddef>
 #include <filesystem>
@@ -10,11 +10,12 @@
 
 namespace cotal::fs {
 
-// At most `limit` bytes from the start of the file, as one read request returns them; none when
-// the path is not a regular file or cannot be opened or read.
+// At most `limit` bytes from the start of the file; none when the path is not a regular file or
+// cannot be opened or read.
 std::optional<std::string> read_prefix(const std::filesystem::path& path, std::size_t limit);
 
-// The whole file; none when the path is not a regular file or cannot be opened or read.
+// The whole file, to its end whatever size it reports; none when the path is not a regular file
+// or cannot be opened or read.
 std::optional<std::string> read_all(const std::filesystem::path& path);
 
 }  // namespace cotal::fs

@@ -102,25 +102,35 @@ bool known_posix_class(std::string_view name) {
 }  // namespace
 
 std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
-  std::vector<std::string> patterns;
-  if (braces) {
-    auto expanded = expand_braces(pattern);
-    if (!expanded) return std::nullopt;
-    patterns = std::move(*expanded);
-  } else {
-    patterns.emplace_back(pattern);
+  // Without a brace the expansion is the pattern itself: compiled in place, not copied.
+  std::vector<std::string> expanded;
+  std::vector<std::string_view> patterns{pattern};
+  if (braces && pattern.find_first_of("{}") != std::string_view::npos) {
+    auto alternatives = expand_braces(pattern);
+    if (!alternatives) return std::nullopt;
+    expanded = std::move(*alternatives);
+    patterns.assign(expanded.begin(), expanded.end());
   }
   Glob glob;
+  size_t text_size = 0;
+  for (std::string_view p : patterns) text_size += p.size();
+  glob.text_.reserve(text_size);
   bool all_literal = patterns.size() == 1;
-  std::string literal;
-  for (const std::string& p : patterns) {
+  for (std::string_view p : patterns) {
     std::vector<Token> tokens;
+    // Appends one literal byte, to the run the previous token holds when it is a literal.
+    auto literal_byte = [&](char byte) {
+      if (tokens.empty() || tokens.back().kind != Token::Kind::Literal ||
+          tokens.back().length == UINT32_MAX)
+        tokens.push_back({Token::Kind::Literal, false, 0, glob.text_.size()});
+      glob.text_ += byte;
+      ++tokens.back().length;
+    };
     for (size_t i = 0; i < p.size(); ++i) {
       char c = p[i];
       if (c == '\\') {
         if (i + 1 >= p.size()) return std::nullopt;
-        tokens.push_back({Token::Kind::Char, p[++i]});
-        literal += p[i];
+        literal_byte(p[++i]);
         continue;
       }
       if (c == '?') {
@@ -149,8 +159,8 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
       }
       if (c == '[') {
         all_literal = false;
-        Token t{Token::Kind::Class};
-        t.members.assign(256, false);
+        Token t{Token::Kind::Class, false, 0, glob.classes_.size()};
+        std::bitset<256> members;
         size_t j = i + 1;
         if (j < p.size() && (p[j] == '!' || p[j] == '^')) {
           t.negated = true;
@@ -167,11 +177,10 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
           first = false;
           if (lo == '[' && j + 1 < p.size() && p[j + 1] == ':') {
             size_t end = p.find(":]", j + 2);
-            if (end != std::string::npos &&
-                known_posix_class(std::string_view(p).substr(j + 2, end - j - 2))) {
-              std::string_view name = std::string_view(p).substr(j + 2, end - j - 2);
+            if (end != std::string_view::npos && known_posix_class(p.substr(j + 2, end - j - 2))) {
+              std::string_view name = p.substr(j + 2, end - j - 2);
               for (int k = 0; k < 256; ++k)
-                if (posix_class(name, static_cast<unsigned char>(k))) t.members[k] = true;
+                if (posix_class(name, static_cast<unsigned char>(k))) members.set(k);
               j = end + 2;
               continue;
             }
@@ -189,21 +198,35 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
               hi = static_cast<unsigned char>(p[++j]);
             }
           }
-          for (int k = lo; k <= hi; ++k) t.members[k] = true;
+          for (int k = lo; k <= hi; ++k) members.set(k);
           ++j;
         }
         if (!closed) return std::nullopt;
-        tokens.push_back(std::move(t));
+        glob.classes_.push_back(members);
+        tokens.push_back(t);
         i = j;
         continue;
       }
-      tokens.push_back({Token::Kind::Char, c});
-      literal += c;
+      literal_byte(c);
     }
+    tokens.shrink_to_fit();
     glob.alternatives_.push_back(std::move(tokens));
   }
-  if (all_literal) glob.literal_ = std::move(literal);
+  glob.literal_only_ = all_literal;
+  glob.classes_.shrink_to_fit();
   return glob;
+}
+
+std::optional<std::string_view> Glob::literal() const {
+  if (!literal_only_) return std::nullopt;
+  return std::string_view(text_);
+}
+
+std::size_t Glob::compiled_size() const {
+  std::size_t size = text_.capacity() + classes_.capacity() * sizeof(classes_[0]) +
+                     alternatives_.capacity() * sizeof(alternatives_[0]);
+  for (const auto& tokens : alternatives_) size += tokens.capacity() * sizeof(Token);
+  return size;
 }
 
 bool Glob::matches(std::string_view path) const {
@@ -213,29 +236,33 @@ bool Glob::matches(std::string_view path) const {
 }
 
 // Dynamic programming over (token, position): reach[j] says whether the tokens so far can end
-// just before path[j]. Linear in tokens times path length, whatever the pattern.
-bool Glob::match_tokens(const std::vector<Token>& tokens, std::string_view path) {
+// just before path[j]. Linear in pattern times path length, whatever the pattern.
+bool Glob::match_tokens(const std::vector<Token>& tokens, std::string_view path) const {
   const size_t n = path.size();
   std::vector<char> reach(n + 1, 0), next(n + 1, 0);
   reach[0] = 1;
   for (const Token& t : tokens) {
     std::fill(next.begin(), next.end(), 0);
     switch (t.kind) {
-      case Token::Kind::Char:
-        for (size_t j = 0; j < n; ++j)
-          if (reach[j] && path[j] == t.c) next[j + 1] = 1;
+      case Token::Kind::Literal: {
+        const std::string_view run = std::string_view(text_).substr(t.at, t.length);
+        for (size_t j = 0; j + run.size() <= n; ++j)
+          if (reach[j] && path.substr(j, run.size()) == run) next[j + run.size()] = 1;
         break;
+      }
       case Token::Kind::Any:
         for (size_t j = 0; j < n; ++j)
           if (reach[j] && path[j] != '/') next[j + 1] = 1;
         break;
-      case Token::Kind::Class:
+      case Token::Kind::Class: {
+        const std::bitset<256>& members = classes_[t.at];
         for (size_t j = 0; j < n; ++j) {
           if (!reach[j] || path[j] == '/') continue;
-          bool in = t.members[static_cast<unsigned char>(path[j])];
+          bool in = members.test(static_cast<unsigned char>(path[j]));
           if (in != t.negated) next[j + 1] = 1;
         }
         break;
+      }
       case Token::Kind::Star: {
         bool on = false;
         for (size_t j = 0; j <= n; ++j) {

@@ -4,6 +4,8 @@
 // no pattern can make a walk crawl.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,22 +23,28 @@ class Glob {
   bool matches(std::string_view path) const;
 
   // The literal text when the pattern has no wildcard at all (fast paths of large ignore files).
-  const std::optional<std::string>& literal() const { return literal_; }
+  std::optional<std::string_view> literal() const;
+
+  // The bytes the compiled form holds (tokens, literal text, classes), for checks of its size.
+  std::size_t compiled_size() const;
 
  private:
+  // Tokens are kept compact, so a pattern of megabytes stays within a few times its size: a run
+  // of literal bytes is one token over a range of `text_`, a class one 256-bit set.
   struct Token {
-    enum class Kind : uint8_t { Char, Any, Star, DirStar, AllStar, Class };
-    Token(Kind k, char ch = 0) : kind(k), c(ch) {}
+    enum class Kind : uint8_t { Literal, Any, Star, DirStar, AllStar, Class };
     Kind kind;
-    char c = 0;                 // Char
-    bool negated = false;       // Class
-    std::vector<bool> members;  // Class: 256 entries
+    bool negated = false;  // Class
+    uint32_t length = 0;   // Literal: byte count (a longer run is split)
+    std::size_t at = 0;    // Literal: offset in `text_`; Class: index in `classes_`
   };
   // One token sequence per brace alternative.
   std::vector<std::vector<Token>> alternatives_;
-  std::optional<std::string> literal_;
+  std::string text_;  // the literal bytes of every alternative, unescaped
+  std::vector<std::bitset<256>> classes_;
+  bool literal_only_ = false;  // one alternative of Literal tokens: `text_` is the whole pattern
 
-  static bool match_tokens(const std::vector<Token>& tokens, std::string_view path);
+  bool match_tokens(const std::vector<Token>& tokens, std::string_view path) const;
 };
 
 }  // namespace cotal::walk

@@ -1,14 +1,10 @@
 #include "cotal/ignore.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <unordered_map>
 #include <vector>
 
+#include "fileio/file.h"
 #include "walk/glob.h"
 
 namespace cotal {
@@ -29,41 +25,6 @@ struct IgnoreFile::Rules {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// Reads a whole regular file without ever blocking on a FIFO, and no more than the size the file
-// reports.
-std::optional<std::string> read_regular_file(const std::string& path, bool follow_link) {
-  // Checked before opening, so a FIFO or a device is never opened at all; the check after the
-  // open covers a file swapped in between.
-  struct stat st;
-  if ((follow_link ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0 ||
-      !S_ISREG(st.st_mode))
-    return std::nullopt;
-  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return std::nullopt;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  std::string text;
-  text.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, text.data() + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;  // shrank while being read
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  text.resize(done);
-  return text;
-}
 
 }  // namespace
 
@@ -111,8 +72,8 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
     if (!glob) continue;
     rule.glob = std::move(*glob);
     size_t index = parsed->rules.size();
-    if (const auto& lit = rule.glob.literal()) {
-      (rule.anchored ? parsed->by_path : parsed->by_name)[*lit].push_back(index);
+    if (const auto lit = rule.glob.literal()) {
+      (rule.anchored ? parsed->by_path : parsed->by_name)[std::string(*lit)].push_back(index);
     } else {
       parsed->wild.push_back(index);
     }
@@ -124,7 +85,11 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
 }
 
 std::optional<IgnoreFile> IgnoreFile::read(const std::string& path, bool follow_link) {
-  std::optional<std::string> text = read_regular_file(path, follow_link);
+  // Only a regular file, never blocking on a FIFO, and no more than the size it reports.
+  std::optional<std::string> text =
+      fileio::read_regular(path.c_str(), fileio::Extent::ReportedSize, fileio::kNoLimit,
+                           follow_link ? fileio::Links::Follow : fileio::Links::Refuse)
+          .value_or_none();
   if (!text) return std::nullopt;
   return parse(*text);
 }

@@ -14,33 +14,17 @@
 #include <thread>
 
 #include "cotal/ignore.h"
+#include "fileio/file.h"
 #include "walk/glob.h"
 
 namespace cotal::walk {
 namespace {
 
-// Reads a small configuration or ignore file; only regular files, never blocking on a FIFO,
-// and no more than the size the file reports: a file of the proc file system is "regular",
-// says 0 bytes and may stream without end (a .gitignore linked to /proc/self/pagemap).
+// Reads a small configuration file; only regular files, never blocking on a FIFO, and no more
+// than the size the file reports: a file of the proc file system is "regular", says 0 bytes and
+// may stream without end (a .git file linked to /proc/self/pagemap).
 std::optional<std::string> read_small_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-  std::string text;
-  char buffer[65536];
-  while (text.size() < size) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, size - text.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  return fileio::read_regular(path.c_str(), fileio::Extent::ReportedSize).value_or_none();
 }
 
 std::string join(const std::string& dir, std::string_view name) {

@@ -389,15 +389,6 @@ constexpr size_t kDropEvery = 8;  // commits diffed by the worker alone
 
 }  // namespace
 
-Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
-                                       std::string_view raw, ObjectReader& reader) {
-  (void)id;
-  std::vector<std::string> changed;
-  RG_TRY(bool processed, changed_files_of(raw, reader, changed));
-  for (std::string& path : changed) ++file_changes[std::move(path)];
-  return processed;
-}
-
 Result<ChurnResult> ChurnWorker::run() && {
   ChurnResult result;
   if (!packs) packs = PackFiles::open(repo.get());

@@ -17,7 +17,6 @@
 
 namespace rg::git {
 
-class ObjectReader;
 class PackFiles;
 
 // Path from the top of the repository (tree entry names joined by "/", raw bytes) to the number
@@ -81,7 +80,9 @@ struct WalkProgress {
 // Publishes the end of a successful walk in that order and closes the channel.
 void finish_walk(CommitSender sender, WalkProgress& progress, uint64_t ids_sent);
 
-// Everything the churn thread owns.
+// Everything the churn thread owns. A commit whose tree or first parent's tree is absent is
+// consumed without counting; a merge commit counts as processed without a diff; an absent first
+// parent (a shallow boundary) is diffed as the empty tree, a parent that cannot be read fails.
 struct ChurnWorker {
   Ptr<git_repository> repo;  // the worker's own handle (clone_handle)
   CommitReceiver receiver;
@@ -97,13 +98,6 @@ struct ChurnWorker {
   // decoded during traversal", "object parsing failed", ...).
   Result<ChurnResult> run() &&;
 };
-
-// Adds the regular files that commit `id` (raw commit data `raw`) added or modified against its
-// first parent. Returns false when its tree or its first parent's tree is absent (nothing
-// counted), true otherwise (a merge commit counts without a diff). An absent first parent (a
-// shallow boundary) is diffed as the empty tree; a parent that cannot be read fails the call.
-Result<bool> count_commit_file_changes(FileChanges& file_changes, const ObjectId& id,
-                                       std::string_view raw, ObjectReader& reader);
 
 // The churn thread. Destroying it without join() detaches the thread (its result is dropped),
 // so an error path never waits for it and never terminates the process.

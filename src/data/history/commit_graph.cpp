@@ -176,6 +176,10 @@ void CommitGraph::drop_id_pages() const {
   }
 }
 
+void CommitGraph::drop_pages() const {
+  for (const Layer& layer : layers_) layer.file.drop(0, layer.file.size());
+}
+
 bool CommitGraph::parents(uint32_t pos, std::vector<uint32_t>& out) const {
   out.clear();
   const Layer& layer = layer_of(pos);

@@ -30,6 +30,8 @@ class CommitGraph {
   // Gives the pages of the id tables back to the system (see FileMapping::drop); the ids are
   // read from the file again when next needed.
   void drop_id_pages() const;
+  // Gives every page of the graph's files back to the system, as drop_id_pages() does.
+  void drop_pages() const;
 
   // The positions of the parents of the commit at `pos`, in stored order. False, with `out`
   // unspecified, when the graph's data for it is damaged (a position out of range, an edge list

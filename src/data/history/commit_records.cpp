@@ -85,6 +85,26 @@ struct TaskState {
   std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> local;
 };
 
+// The digest a record without its parents keeps of them: the count and the ids mixed eight
+// bytes at a time (the walk computes it again for every graph commit, on its own thread).
+uint64_t digest_of(std::span<const ObjectId> parents) {
+  auto mix = [](uint64_t x) {
+    x ^= x >> 32;
+    x *= 0xd6e8feb86659fd93ULL;
+    return x ^ (x >> 32);
+  };
+  uint64_t h = mix(parents.size() + 0x9e3779b97f4a7c15ULL);
+  for (const ObjectId& id : parents) {
+    uint64_t a = 0, b = 0;
+    uint32_t c = 0;
+    std::memcpy(&a, id.bytes.data(), 8);
+    std::memcpy(&b, id.bytes.data() + 8, 8);
+    std::memcpy(&c, id.bytes.data() + 16, 4);
+    h = mix(mix(mix(h ^ a) ^ b) ^ c);
+  }
+  return h;
+}
+
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
 
 // A pack location in 8 bytes (pack number over a 48-bit offset): the read-ahead keeps one per
@@ -116,9 +136,15 @@ void CommitRecords::fill(Record& r, DecodedCommit& decoded, bool keep_parents,
   r.has_author = decoded.has_author;
   r.time = decoded.time;
   r.parents_kept = keep_parents;
-  r.parent_first = static_cast<uint32_t>(parents.size());
-  r.parent_count = keep_parents ? static_cast<uint32_t>(decoded.parents.size()) : 0;
-  if (keep_parents) parents.insert(parents.end(), decoded.parents.begin(), decoded.parents.end());
+  if (keep_parents) {
+    r.parent_first = static_cast<uint32_t>(parents.size());
+    r.parent_count = static_cast<uint32_t>(decoded.parents.size());
+    parents.insert(parents.end(), decoded.parents.begin(), decoded.parents.end());
+  } else {
+    uint64_t digest = digest_of(decoded.parents);
+    r.parent_first = static_cast<uint32_t>(digest >> 32);
+    r.parent_count = static_cast<uint32_t>(digest);
+  }
   r.identity_first = static_cast<uint32_t>(identity_refs.size());
   r.identity_count = static_cast<uint32_t>(decoded.identities.size());
   for (AuthorIdentity& identity : decoded.identities)
@@ -133,43 +159,51 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
   if (!std::is_sorted(leading.begin(), leading.end(), by_id))
     tbb::parallel_sort(leading.begin(), leading.end(), by_id);
 
-  // The records to fill, by id, with where each commit lies in the packs (if it does).
+  // The records to fill, by id, with where each commit lies in the packs (if it does): the
+  // graph's commits and the commits at the front of the packs, so that the commits written
+  // after the graph are decoded ahead as well.
   std::vector<uint64_t> locations;  // kNowhere: not stored whole at the front of a pack
+  std::vector<Record> listed;
   if (graph != nullptr) {
-    out.sorted_.resize(graph->size());
+    listed.resize(graph->size());
     for (uint32_t pos = 0; pos < graph->size(); ++pos) {
-      out.sorted_[pos].id = graph->id(pos);
-      out.sorted_[pos].graph_pos = pos;
+      listed[pos].id = graph->id(pos);
+      listed[pos].graph_pos = pos;
     }
     auto records_by_id = [](const Record& a, const Record& b) { return id_less(a.id, b.id); };
-    if (!std::is_sorted(out.sorted_.begin(), out.sorted_.end(), records_by_id))
-      tbb::parallel_sort(out.sorted_.begin(), out.sorted_.end(), records_by_id);
-    locations.assign(out.sorted_.size(), kNowhere);
-    size_t k = 0;
-    for (size_t i = 0; i < out.sorted_.size(); ++i) {
-      while (k < leading.size() && id_less(leading[k].first, out.sorted_[i].id)) ++k;
-      if (k < leading.size() && leading[k].first == out.sorted_[i].id)
-        locations[i] = place_of(leading[k].second);
-    }
-  } else {
-    out.sorted_.resize(leading.size());
-    locations.resize(leading.size());
-    for (size_t i = 0; i < leading.size(); ++i) {
-      out.sorted_[i].id = leading[i].first;
-      locations[i] = place_of(leading[i].second);
+    if (!std::is_sorted(listed.begin(), listed.end(), records_by_id))
+      tbb::parallel_sort(listed.begin(), listed.end(), records_by_id);
+  }
+  out.sorted_.reserve(listed.size() + leading.size());
+  locations.reserve(listed.size() + leading.size());
+  for (size_t i = 0, k = 0; i < listed.size() || k < leading.size();) {
+    if (k == leading.size() || (i < listed.size() && id_less(listed[i].id, leading[k].first))) {
+      out.sorted_.push_back(listed[i++]);
+      locations.push_back(kNowhere);
+    } else if (i == listed.size() || id_less(leading[k].first, listed[i].id)) {
+      Record r;
+      r.id = leading[k].first;
+      out.sorted_.push_back(r);
+      locations.push_back(place_of(leading[k++].second));
+    } else {
+      out.sorted_.push_back(listed[i++]);
+      locations.push_back(place_of(leading[k++].second));
     }
   }
+  listed = {};
   leading = {};
   // A commit in two packs, or twice in a chain, is listed once.
   size_t kept = 0;
   for (size_t i = 0; i < out.sorted_.size(); ++i) {
-    if (kept > 0 && out.sorted_[kept - 1].id == out.sorted_[i].id) continue;
+    if (kept > 0 && out.sorted_[kept - 1].id == out.sorted_[i].id) {
+      if (locations[kept - 1] == kNowhere) locations[kept - 1] = locations[i];
+      continue;
+    }
     out.sorted_[kept] = out.sorted_[i];
     locations[kept++] = locations[i];
   }
   out.sorted_.resize(kept);
   locations.resize(kept);
-  bool keep_parents = graph == nullptr;
 
   // Pack order, cut into waves.
   std::vector<uint32_t> order;
@@ -201,6 +235,7 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
           continue;
         decode_commit(state.raw, mailmap, state.decoded);
         result.records.push_back(index);
+        bool keep_parents = r.graph_pos == kNoPosition;
         fill(r, state.decoded, keep_parents, result.parents, result.identity_refs,
              [&](AuthorIdentity identity) {
                auto [it, added] = state.local.try_emplace(
@@ -224,7 +259,7 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
         global[k] = out.intern(std::move(result.identities[k]));
       for (uint32_t ref : result.identity_refs) out.identity_refs_.push_back(global[ref]);
       for (uint32_t index : result.records) {
-        out.sorted_[index].parent_first += parent_base;
+        if (out.sorted_[index].parents_kept) out.sorted_[index].parent_first += parent_base;
         out.sorted_[index].identity_first += ref_base;
       }
       result = ChunkResult{};
@@ -264,6 +299,20 @@ const CommitRecords::Record* CommitRecords::find(const ObjectId& id) const {
   }
   auto later = later_index_.find(id);
   return later == later_index_.end() ? nullptr : later->second;
+}
+
+bool CommitRecords::digest_matches(const Record& r, std::span<const ObjectId> parents) {
+  uint64_t digest = digest_of(parents);
+  return r.parent_first == static_cast<uint32_t>(digest >> 32) &&
+         r.parent_count == static_cast<uint32_t>(digest);
+}
+
+void CommitRecords::keep_parents(const Record& r, std::span<const ObjectId> parents) {
+  Record& record = const_cast<Record&>(r);
+  record.parents_kept = true;
+  record.parent_first = static_cast<uint32_t>(parents_.size());
+  record.parent_count = static_cast<uint32_t>(parents.size());
+  parents_.insert(parents_.end(), parents.begin(), parents.end());
 }
 
 const CommitRecords::Record& CommitRecords::add(const ObjectId& id, DecodedCommit decoded) {

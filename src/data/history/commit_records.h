@@ -46,15 +46,21 @@ class CommitRecords {
     State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
-    bool parents_kept = false;         // false: read ahead with a graph, which gives the parents
+    bool parents_kept = false;         // false: a graph commit, whose parents the graph gives
+    bool reached = false;              // set by the walk as it reaches the commit
     uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
     int64_t time = 0;
+    // Kept: the range of its parents in parents(). Not kept: a digest of the object's parent
+    // list, which the graph's must match where they are used (a graph can be damaged and still
+    // well formed: a parent that is the commit itself, an id changed in place, an edge list
+    // running into the next one).
     uint32_t parent_first = 0, parent_count = 0;
     uint32_t identity_first = 0, identity_count = 0;
   };
 
-  // Decodes, on the worker pool, the commits stored whole in the packs: those the graph lists
-  // when there is one (their parents are then not kept), else those at the front of each pack.
+  // Decodes, on the worker pool, the commits stored whole in the packs: those at the front of
+  // each pack and those the graph lists, if there is one. A commit the graph lists keeps only a
+  // digest of its object's parents (the graph serves them); any other keeps the object's.
   // Commits it cannot read so are left Unread.
   static CommitRecords read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                   const Mailmap& mailmap);
@@ -74,10 +80,19 @@ class CommitRecords {
   }
   // Records a commit decoded later; find(id) must have been nullptr.
   const Record& add(const ObjectId& id, DecodedCommit decoded);
+  // Marks a record of this store as reached by the walk.
+  void mark_reached(const Record& r) { const_cast<Record&>(r).reached = true; }
+  // Gives a record of this store whose parents are not kept its object's `parents`.
+  void keep_parents(const Record& r, std::span<const ObjectId> parents);
 
+  // Empty unless the record keeps its parents.
   std::span<const ObjectId> parents(const Record& r) const {
+    if (!r.parents_kept) return {};
     return {parents_.data() + r.parent_first, r.parent_count};
   }
+  // Whether `parents` are its object's, for a record whose parents are not kept (a 64-bit digest
+  // of the list is compared).
+  static bool digest_matches(const Record& r, std::span<const ObjectId> parents);
   // Indices into identity(); equal identities have equal indices.
   std::span<const uint32_t> identities(const Record& r) const {
     return {identity_refs_.data() + r.identity_first, r.identity_count};

@@ -20,51 +20,55 @@ size_t AuthorIdentityHash::operator()(const AuthorIdentity& a) const noexcept {
   return h ^ (std::hash<std::string>()(a.email) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 
-const ParentMap::Slot* ParentMap::find(const ObjectId& commit) const {
-  if (slots_.empty()) return nullptr;
-  size_t mask = slots_.size() - 1;
-  for (size_t i = ObjectIdHash()(commit) & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (!slot.used) return nullptr;
-    if (slot.id == commit) return &slot;
+// What the walk knows of each commit, kept after it for the counts over the same history.
+struct ParentMap::Sources {
+  std::optional<CommitGraph> graph;
+  CommitRecords records;
+  std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
+  mutable std::vector<uint32_t> positions;  // scratch of parents_of(); one thread reads a map
+
+  // The parents the walk follows from `record`: none for a shallow boundary, the kept ones
+  // (then `positions` is empty), else the graph's with their positions. False when the graph's
+  // are not the object's (damaged, or an entry that does not decode): the object decides.
+  bool parents(const CommitRecords::Record& record, std::vector<ObjectId>& out,
+               std::vector<uint32_t>& positions) const {
+    out.clear();
+    positions.clear();
+    if (!shallow.empty() && shallow.count(record.id) != 0) return true;
+    if (record.parents_kept) {
+      std::span<const ObjectId> kept = records.parents(record);
+      out.assign(kept.begin(), kept.end());
+      return true;
+    }
+    if (!graph || record.graph_pos == CommitRecords::kNoPosition ||
+        !graph->parents(record.graph_pos, positions))
+      return false;
+    // The records hold every graph id: the graph's own id table is not read again.
+    for (uint32_t p : positions) out.push_back(records.id_at_graph_position(p));
+    return CommitRecords::digest_matches(record, out);
   }
-}
+};
 
-void ParentMap::reserve(size_t commits) {
-  size_t slots = slots_.empty() ? 1024 : slots_.size();
-  while (2 * commits > slots) slots *= 2;
-  if (slots != slots_.size()) grow(slots);
-}
+ParentMap::ParentMap() = default;
+ParentMap::ParentMap(std::unique_ptr<Sources> sources, size_t reached)
+    : sources_(std::move(sources)), reached_(reached) {}
+ParentMap::ParentMap(ParentMap&&) noexcept = default;
+ParentMap& ParentMap::operator=(ParentMap&&) noexcept = default;
+ParentMap::~ParentMap() = default;
 
-void ParentMap::grow(size_t slots) {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(slots, Slot{});
-  size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (!slot.used) continue;
-    size_t i = ObjectIdHash()(slot.id) & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-}
-
-bool ParentMap::add(const ObjectId& commit, std::span<const ObjectId> parents) {
-  if (2 * (size_ + 1) > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-  size_t mask = slots_.size() - 1;
-  size_t i = ObjectIdHash()(commit) & mask;
-  for (; slots_[i].used; i = (i + 1) & mask)
-    if (slots_[i].id == commit) return false;
-  slots_[i] = Slot{commit, static_cast<uint32_t>(parents_.size()),
-                   static_cast<uint32_t>(parents.size()), true};
-  parents_.insert(parents_.end(), parents.begin(), parents.end());
-  ++size_;
+bool ParentMap::parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const {
+  const CommitRecords::Record* record = sources_ ? sources_->records.find(commit) : nullptr;
+  if (record == nullptr || !record->reached) return false;
+  // The walk kept the object's parents wherever the graph's were not.
+  if (!sources_->parents(*record, out, sources_->positions))
+    fault("a reached commit without its parents");
   return true;
 }
 
-std::optional<std::span<const ObjectId>> ParentMap::parents_of(const ObjectId& commit) const {
-  const Slot* slot = find(commit);
-  if (slot == nullptr) return std::nullopt;
-  return std::span<const ObjectId>(parents_.data() + slot->first, slot->count);
+bool ParentMap::recorded_parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const {
+  const CommitRecords::Record* record = sources_ ? sources_->records.find(commit) : nullptr;
+  if (record == nullptr || !record->placeable) return false;
+  return sources_->parents(*record, out, sources_->positions);
 }
 
 namespace {
@@ -78,6 +82,7 @@ struct Pending {
   ObjectId id;
   const CommitRecords::Record* record = nullptr;
   uint64_t positions_first = 0;  // its parents' graph positions in State::parent_positions
+  uint32_t parent_count = 0;
 };
 
 // Newest first; among equal times the one reached first.
@@ -115,17 +120,18 @@ bool commit_graph_enabled(git_repository* repo) {
 
 struct HistoryWalk::State {
   State(git_repository* repo, const Mailmap& map)
-      : packs(PackFiles::open(repo)), reader(repo, false, packs), mailmap(map) {}
+      : packs(PackFiles::open(repo)),
+        reader(repo, false, packs),
+        mailmap(map),
+        known(std::make_unique<ParentMap::Sources>()) {}
 
   std::shared_ptr<const PackFiles> packs;
   ObjectReader reader;  // each commit is read once: nothing to cache
   const Mailmap& mailmap;
-  std::optional<CommitGraph> graph;
-  CommitRecords records;
-  ParentMap reached_parents;                           // every commit reached: the walk's seen set
-  std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
-  std::vector<Pending> heap;                           // a max-heap under later_in_walk
-  Pending current;                                     // the commit last yielded
+  // The graph, the records and the shallow set; a reached record is the walk's seen set.
+  std::unique_ptr<ParentMap::Sources> known;
+  std::vector<Pending> heap;  // a max-heap under later_in_walk
+  Pending current;            // the commit last yielded
   std::vector<ObjectId> current_parents;
   uint64_t reached = 0;
   DecodedCommit decoded;            // scratch for commits read one at a time
@@ -143,57 +149,33 @@ struct HistoryWalk::State {
     return Ok{};
   }
 
-  // The parents the walk follows from `record`: the graph's where it has them, else the
-  // object's.
-  Status parents_of(const ObjectId& id, const CommitRecords::Record& record) {
-    parents.clear();
-    positions.clear();
-    if (record.parents_kept) {
-      std::span<const ObjectId> kept = records.parents(record);
-      parents.assign(kept.begin(), kept.end());
-      return Ok{};
-    }
-    if (graph) {
-      std::optional<uint32_t> pos = record.graph_pos != CommitRecords::kNoPosition
-                                        ? std::optional<uint32_t>(record.graph_pos)
-                                        : graph->find(id);
-      if (pos && graph->parents(*pos, positions)) {
-        // The records hold every graph id: the graph's own id table is not read again.
-        for (uint32_t p : positions) parents.push_back(records.id_at_graph_position(p));
-        return Ok{};
-      }
-    }
-    RG_TRY_STATUS(read_object(id));  // the graph's entry is damaged: the object decides
-    parents = decoded.parents;
-    positions.clear();
-    return Ok{};
-  }
-
   // `graph_pos`: the commit's position in the graph when the caller knows it, which spares
   // the search.
   Status reach(const ObjectId& id, uint32_t graph_pos = CommitRecords::kNoPosition) {
-    if (reached_parents.contains(id)) return Ok{};
+    CommitRecords& records = known->records;
     const CommitRecords::Record* record =
         graph_pos != CommitRecords::kNoPosition ? records.at_graph_position(graph_pos) : nullptr;
     if (record == nullptr) record = records.find(id);
+    if (record != nullptr && record->reached) return Ok{};
     if (record == nullptr) {
       RG_TRY_STATUS(read_object(id));
       record = &records.add(id, std::move(decoded));
     }
     if (!record->placeable) return parse_failed();
-    if (shallow.count(id) != 0) {
-      parents.clear();
+    records.mark_reached(*record);
+    if (!known->parents(*record, parents, positions)) {
+      RG_TRY_STATUS(read_object(id));
+      records.keep_parents(*record, decoded.parents);
+      parents = decoded.parents;
       positions.clear();
-    } else {
-      RG_TRY_STATUS(parents_of(id, *record));
     }
-    reached_parents.add(id, parents);
     Pending p;
     p.time = record->time;
     p.order = reached++;
     p.id = id;
     p.record = record;
     p.positions_first = parent_positions.size();
+    p.parent_count = static_cast<uint32_t>(parents.size());
     if (positions.size() == parents.size())
       parent_positions.insert(parent_positions.end(), positions.begin(), positions.end());
     else
@@ -220,29 +202,32 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
   ObjectId head = ObjectId::from(*git_object_id(commit.get()));
 
   auto state = std::make_unique<State>(repo, mailmap);
-  state->shallow = read_shallow(repo);
+  ParentMap::Sources& known = *state->known;
+  known.shallow = read_shallow(repo);
   if (commit_graph_enabled(repo))
-    state->graph =
+    known.graph =
         CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
-  state->records =
-      CommitRecords::read_ahead(*state->packs, state->graph ? &*state->graph : nullptr, mailmap);
-  // The records now hold the graph's ids; only a commit they miss searches the table again.
-  if (state->graph) state->graph->drop_id_pages();
-  // Nearly every commit read ahead is reached (the rest are on other branches).
-  state->reached_parents.reserve(state->records.size() + 1);
+  known.records =
+      CommitRecords::read_ahead(*state->packs, known.graph ? &*known.graph : nullptr, mailmap);
+  // The records now hold the graph's ids: its id table is not read again.
+  if (known.graph) known.graph->drop_id_pages();
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
 }
 
-ParentMap HistoryWalk::take_parents() && { return std::move(state_->reached_parents); }
+ParentMap HistoryWalk::take_parents() && {
+  // Only a count over another branch reads the graph again, and little of it.
+  if (state_->known->graph) state_->known->graph->drop_pages();
+  return ParentMap(std::move(state_->known), state_->reached);
+}
 
 std::shared_ptr<const PackFiles> HistoryWalk::packs() const { return state_->packs; }
 
 const AuthorIdentity& HistoryWalk::identity(uint32_t index) const {
-  return state_->records.identity(index);
+  return state_->known->records.identity(index);
 }
 
-size_t HistoryWalk::identity_count() const { return state_->records.identity_count(); }
+size_t HistoryWalk::identity_count() const { return state_->known->records.identity_count(); }
 
 Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   State& s = *state_;
@@ -250,14 +235,23 @@ Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   std::pop_heap(s.heap.begin(), s.heap.end(), later_in_walk);
   s.current = s.heap.back();
   s.heap.pop_back();
-  std::optional<std::span<const ObjectId>> parents = s.reached_parents.parents_of(s.current.id);
-  if (!parents) fault("a yielded commit was never reached");
-  s.current_parents.assign(parents->begin(), parents->end());
+  // The parents as reach() found them: by graph position where it had one, else kept.
+  const CommitRecords::Record& record = *s.current.record;
+  s.current_parents.clear();
+  if (s.current.parent_count != 0) {
+    const uint32_t* positions = s.parent_positions.data() + s.current.positions_first;
+    if (positions[0] != CommitRecords::kNoPosition) {
+      for (uint32_t k = 0; k < s.current.parent_count; ++k)
+        s.current_parents.push_back(s.known->records.id_at_graph_position(positions[k]));
+    } else {
+      std::span<const ObjectId> kept = s.known->records.parents(record);
+      s.current_parents.assign(kept.begin(), kept.end());
+    }
+  }
   for (size_t k = 0; k < s.current_parents.size(); ++k)
     RG_TRY_STATUS(s.reach(s.current_parents[k], s.parent_positions[s.current.positions_first + k]));
-  const CommitRecords::Record& record = *s.current.record;
   return std::optional<Step>(Step{s.current.id, s.current_parents, s.current.time,
-                                  record.has_author, s.records.identities(record)});
+                                  record.has_author, s.known->records.identities(record)});
 }
 
 namespace {

@@ -36,36 +36,30 @@ struct AuthorIdentityHash {
 
 using AuthorCounts = std::unordered_map<AuthorIdentity, uint64_t, AuthorIdentityHash>;
 
-// The parents of every commit the walk reached (counted or skipped), after shallow grafts: a
-// shallow boundary commit has none. Lets a later count over the same history skip a second
-// read of the commits.
+// The commits the walk reached (counted or skipped) and their parents, after shallow grafts: a
+// shallow boundary commit has none. Served by the walk's own records of the commits and its
+// commit graph, so that a later count over the same history reads no commit again.
 class ParentMap {
  public:
-  // Adds `commit` unless present; false when it was present (its parents are kept as they were).
-  bool add(const ObjectId& commit, std::span<const ObjectId> parents);
-  // nullopt for a commit the walk never reached.
-  std::optional<std::span<const ObjectId>> parents_of(const ObjectId& commit) const;
-  bool contains(const ObjectId& commit) const { return find(commit) != nullptr; }
-  size_t size() const { return size_; }
-  // Makes room for `commits` in all without growing again: a growth holds the old and the new
-  // table at once (96 MiB for a million commits).
-  void reserve(size_t commits);
+  ParentMap();  // no commit walked
+  ParentMap(ParentMap&&) noexcept;
+  ParentMap& operator=(ParentMap&&) noexcept;
+  ~ParentMap();
+
+  // False for a commit the walk never reached; else its parents are in `out`.
+  bool parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const;
+  // The parents of a commit the walk decoded but never reached (one only other branches lead
+  // to); false when it has no record of it.
+  bool recorded_parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const;
+  size_t size() const { return reached_; }
+
+  struct Sources;
 
  private:
-  // Open addressing with linear probing: no allocation per commit, and the probes stay in a
-  // few cache lines (the node-based set behind the walk cost a tenth of it).
-  struct Slot {
-    ObjectId id;
-    uint32_t first = 0;  // range in parents_
-    uint32_t count = 0;
-    bool used = false;
-  };
-  const Slot* find(const ObjectId& commit) const;
-  void grow(size_t slots);
-
-  std::vector<Slot> slots_;  // size 0 or a power of two, at most half full
-  size_t size_ = 0;
-  std::vector<ObjectId> parents_;
+  friend class HistoryWalk;
+  ParentMap(std::unique_ptr<Sources> sources, size_t reached);
+  std::unique_ptr<Sources> sources_;  // null: nothing walked
+  size_t reached_ = 0;
 };
 
 // What the walk gathers; file_changes and churn_pool_size come from the churn worker.
@@ -89,8 +83,8 @@ struct WalkOptions {
 
 // A streaming walk over the commits reachable from HEAD, newest committer time first (ties in
 // the order the commits were reached), every parent followed, honouring `<commondir>/shallow`.
-// Parents come from the commit graph where it has them (unless `core.commitGraph` is false);
-// the commit objects are decoded ahead on the worker pool.
+// The commit objects are decoded ahead on the worker pool; a commit's parents come from the
+// commit graph (unless `core.commitGraph` is false) only where they are its object's.
 class HistoryWalk {
  public:
   // Peels HEAD to its commit and decodes the commits ahead, resolving their people through

@@ -5,29 +5,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "fileio/mapping.h"
 
 namespace rg::git {
 
 class FileMapping {
  public:
   FileMapping() = default;
-  FileMapping(FileMapping&& o) noexcept;
-  FileMapping& operator=(FileMapping&& o) noexcept;
-  ~FileMapping();
-
   // nullopt when the file cannot be opened or mapped, is not a regular file, or is empty.
   static std::optional<FileMapping> open(const std::string& path);
 
-  const unsigned char* data() const { return data_; }
-  size_t size() const { return size_; }
+  const unsigned char* data() const { return mapping_.data(); }
+  size_t size() const { return mapping_.size(); }
 
   // Gives the whole pages within [from, to) back to the system: they no longer count towards
   // the process's memory, and a later read maps them again from the file, unchanged.
-  void drop(size_t from, size_t to) const;
+  void drop(size_t from, size_t to) const { mapping_.drop(from, to); }
 
  private:
-  const unsigned char* data_ = nullptr;
-  size_t size_ = 0;
+  explicit FileMapping(fileio::Mapping mapping) : mapping_(std::move(mapping)) {}
+  fileio::Mapping mapping_;
 };
 
 inline uint32_t be32(const unsigned char* p) {

@@ -1,5 +1,7 @@
-// The one place that speaks to the Git library: process-wide set-up, RAII handles whose
-// destructors only release, library errors turned into rg::Error, and the 20-byte object id.
+// What every use of the Git library shares: process-wide set-up, RAII handles whose destructors
+// only release, library errors turned into rg::Error, and the 20-byte object id. The readers
+// under src/data/ call the library's functions themselves, through these handles and check();
+// the `git` program is run only through platform/process.h.
 #pragma once
 
 #include <git2.h>

@@ -454,6 +454,8 @@ struct ObjectReader::Packs {
   }
 
   bool cache_objects = true;
+  // The last resolve() met a delta chain that loops back on itself or is longer than kMaxChain.
+  bool endless_chain = false;
   // Recent objects by id, and resolved objects (delta bases among them) by pack position.
   GenerationCache<ObjectId, ObjectIdHash> recent;
   size_t max_object;  // larger objects are not kept
@@ -516,7 +518,10 @@ struct ObjectReader::Packs {
     std::shared_ptr<const std::string> data;
     uint64_t at = offset;
     for (int depth = 0;; ++depth) {
-      if (depth > kMaxChain) return {};
+      if (depth > kMaxChain) {
+        endless_chain = true;
+        return {};
+      }
       if (std::optional<RawObject> hit = resolved.get(key_of(pi, at))) {
         if (chain_len == 0) return hit;
         type = hit->type;
@@ -566,6 +571,13 @@ struct ObjectReader::Packs {
       chain[chain_len].first = at;
       if (!inflate_into(inflater, p, pos, size, chain[chain_len].second)) return {};
       ++chain_len;
+      // Bases named by id can lead back into the chain. Caught at once: going round until the
+      // cap would hold every delta of the loop inflated once per turn.
+      for (size_t k = 0; k < chain_len; ++k)
+        if (chain[k].first == base) {
+          endless_chain = true;
+          return {};
+        }
       at = base;
     }
     for (size_t k = chain_len; k-- > 0;) {
@@ -603,6 +615,7 @@ std::unique_ptr<ObjectReader> ObjectReader::packs_only(std::shared_ptr<const Pac
 ObjectReader::~ObjectReader() = default;
 
 std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
+  packs_->endless_chain = false;
   if (std::optional<RawObject> hit = packs_->recent.get(id)) return hit;
   for (size_t i = 0; i < packs_->packs.size(); ++i) {
     std::optional<uint64_t> offset = packs_->packs[i].find(id);
@@ -616,6 +629,9 @@ std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
 
 Result<std::optional<RawObject>> ObjectReader::read(const ObjectId& id) {
   if (std::optional<RawObject> object = read_packed(id)) return object;
+  // The library would follow such a chain without end, its memory growing (two REF_DELTA
+  // entries naming each other as bases): the object cannot be looked up.
+  if (packs_->endless_chain) return std::optional<RawObject>();
   if (packs_only_) {
     missed_ = true;
     return std::optional<RawObject>();

@@ -100,7 +100,9 @@ class ObjectReader {
   ObjectReader(const ObjectReader&) = delete;
   ObjectReader& operator=(const ObjectReader&) = delete;
 
-  // nullopt when the object is absent; an error when it cannot be read (the library's message).
+  // nullopt when the object is absent, or packed at the end of a delta chain longer than any
+  // real one (a loop of deltas): such an object cannot be looked up. An error when it cannot
+  // be read (the library's message).
   Result<std::optional<RawObject>> read(const ObjectId& id);
 
   // The object from the mapped packs alone: nullopt when it is in none of them, or when its

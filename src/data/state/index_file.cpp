@@ -1,17 +1,17 @@
 #include "data/state/index_file.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 
 #include <tbb/parallel_invoke.h>
 
 #include "data/objects/file_mapping.h"
+#include "fileio/file.h"
 #include "util/file_read.h"
 #include "util/sha1.h"
 
@@ -371,13 +371,6 @@ Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
   return index;
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 struct FileBytes {
   std::string bytes;
   struct stat st;
@@ -386,26 +379,19 @@ struct FileBytes {
 // The file's bytes and its stat data; none when it does not exist. A FIFO or device in the
 // file's place is refused without being waited on.
 Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
-  Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (file.fd < 0) {
-    if (errno == ENOENT) return std::optional<FileBytes>();
-    return os_error(errno).context(fmt::format("failed to open '{}'", path.native()));
+  fileio::Outcome<fileio::File> file = fileio::open_regular(path.c_str());
+  if (!file.ok()) {
+    const fileio::Failure& failure = file.failure();
+    if (failure.kind != fileio::Failure::Kind::System)
+      return Error(fmt::format("'{}' is not a regular file", path.native()));
+    if (failure.code == ENOENT) return std::optional<FileBytes>();
+    return os_error(failure.code).context(fmt::format("failed to open '{}'", path.native()));
   }
-  struct stat st;
-  if (::fstat(file.fd, &st) != 0)
-    return os_error(errno).context(fmt::format("failed to stat '{}'", path.native()));
-  if (!S_ISREG(st.st_mode)) return Error(fmt::format("'{}' is not a regular file", path.native()));
-  std::string bytes(size_t(st.st_size), '\0');
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t n = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno).context(fmt::format("failed to read '{}'", path.native()));
-    if (n == 0) break;  // shrunk meanwhile: the checksum tells
-    filled += size_t(n);
-  }
-  bytes.resize(filled);
-  return std::optional<FileBytes>(FileBytes{std::move(bytes), st});
+  // A file that shrank or grew while being read fails the index checksum.
+  fileio::Outcome<std::string> bytes = fileio::read_all(*file, fileio::Extent::ReportedSize);
+  if (!bytes.ok())
+    return file_error(bytes.failure()).context(fmt::format("failed to read '{}'", path.native()));
+  return std::optional<FileBytes>(FileBytes{std::move(*bytes), file->status()});
 }
 
 }  // namespace
@@ -432,8 +418,17 @@ Result<std::optional<IndexFile>> read_index_file(const std::filesystem::path& pa
 
 namespace {
 
+IndexEntry sparse_directory(std::string path, const ObjectId& id) {
+  IndexEntry entry;
+  entry.path = std::move(path);
+  entry.mode = 040000;
+  entry.id = id;
+  entry.skip_worktree = true;
+  return entry;
+}
+
 Status list_tree(git_repository* repo, const ObjectId& id, const std::string& prefix,
-                 std::vector<IndexEntry>& out) {
+                 const FolderFilter& open_folder, std::vector<IndexEntry>& out) {
   // Iterative: a hostile tree may nest without end.
   std::vector<std::pair<ObjectId, std::string>> pending{{id, prefix}};
   std::vector<IndexEntry> found;
@@ -451,7 +446,11 @@ Status list_tree(git_repository* repo, const ObjectId& id, const std::string& pr
       const ObjectId item_id = ObjectId::from(*git_tree_entry_id(item));
       const uint32_t mode = uint32_t(git_tree_entry_filemode(item));
       if (mode == GIT_FILEMODE_TREE) {
-        pending.emplace_back(item_id, path + "/");
+        path += '/';
+        if (open_folder && !open_folder(path))
+          found.push_back(sparse_directory(std::move(path), item_id));
+        else
+          pending.emplace_back(item_id, std::move(path));
         continue;
       }
       IndexEntry entry;
@@ -471,25 +470,87 @@ Status list_tree(git_repository* repo, const ObjectId& id, const std::string& pr
 
 }  // namespace
 
-Status expand_sparse_directories(IndexFile& index, git_repository* repo) {
+Status expand_sparse_directories(IndexFile& index, git_repository* repo,
+                                 const FolderFilter& open_folder) {
   if (!index.sparse) return {};
   std::vector<IndexEntry> expanded;
   expanded.reserve(index.entries.size());
   bool any = false;
   for (IndexEntry& entry : index.entries) {
-    if (!entry.is_sparse_directory()) {
+    if (!entry.is_sparse_directory() || (open_folder && !open_folder(entry.path))) {
       expanded.push_back(std::move(entry));
       continue;
     }
     any = true;
-    RG_TRY_STATUS(list_tree(repo, entry.id, entry.path, expanded));
+    RG_TRY_STATUS(list_tree(repo, entry.id, entry.path, open_folder, expanded));
   }
   if (any)
     std::sort(expanded.begin(), expanded.end(),
               [](const IndexEntry& a, const IndexEntry& b) { return compare(a, b) < 0; });
   index.entries = std::move(expanded);
-  index.sparse = false;
+  index.sparse = std::any_of(index.entries.begin(), index.entries.end(),
+                             [](const IndexEntry& entry) { return entry.is_sparse_directory(); });
   return {};
+}
+
+Result<uint64_t> expanded_entry_count(const IndexFile& index, git_repository* repo) {
+  const auto add = [](uint64_t a, uint64_t b) {
+    uint64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+  };
+  // Files below each tree met, counted once per distinct tree; depth first with a stack of our
+  // own, a tree completed once every subtree of it is (none while its subtrees are counted).
+  std::unordered_map<ObjectId, std::optional<uint64_t>, ObjectIdHash> files;
+  std::vector<ObjectId> stack;
+  uint64_t count = 0;
+  for (const IndexEntry& entry : index.entries) {
+    if (!entry.is_sparse_directory()) {
+      count = add(count, 1);
+      continue;
+    }
+    stack.push_back(entry.id);
+    while (!stack.empty()) {
+      const ObjectId id = stack.back();
+      if (auto known = files.find(id); known != files.end() && known->second) {
+        stack.pop_back();
+        continue;
+      }
+      git_tree* raw = nullptr;
+      const git_oid oid = id.oid();
+      RG_TRY_STATUS(check(git_tree_lookup(&raw, repo, &oid)));
+      Ptr<git_tree> tree(raw);
+      uint64_t below = 0;
+      bool complete = true;
+      const size_t entries = git_tree_entrycount(tree.get());
+      for (size_t i = 0; i < entries; ++i) {
+        const git_tree_entry* item = git_tree_entry_byindex(tree.get(), i);
+        if (git_tree_entry_filemode(item) != GIT_FILEMODE_TREE) {
+          below = add(below, 1);
+          continue;
+        }
+        const ObjectId sub = ObjectId::from(*git_tree_entry_id(item));
+        auto known = files.find(sub);
+        if (known == files.end()) {
+          stack.push_back(sub);
+          complete = false;
+        } else if (!known->second) {
+          // Every tree above this one on the stack is below the open one: a cycle, which
+          // only objects whose ids do not match their content can make.
+          return Error(fmt::format("tree {} contains itself", sub.hex()));
+        } else {
+          below = add(below, *known->second);
+        }
+      }
+      if (complete) {
+        files[id] = below;
+        stack.pop_back();
+      } else {
+        files[id] = std::nullopt;
+      }
+    }
+    count = add(count, *files[entry.id]);
+  }
+  return count;
 }
 
 }  // namespace rg::git

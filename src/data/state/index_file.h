@@ -62,9 +62,22 @@ Result<IndexFile> parse_index(std::string_view bytes, const SharedIndexLoader& l
 // without blocking. Failure: the operating system's error or the parse error.
 Result<std::optional<IndexFile>> read_index_file(const std::filesystem::path& path);
 
-// Replaces every sparse directory entry by the files of its tree, as git expands the index for
-// a listing: stage 0, skip-worktree, no cached stat data (so size 0). Failure: the library's
-// error when a tree cannot be read.
-Status expand_sparse_directories(IndexFile& index, git_repository* repo);
+// Whether the folder at an index path (ending in "/") is to be opened.
+using FolderFilter = std::function<bool(std::string_view folder)>;
+
+// Replaces every sparse directory entry by the entries of its tree, as git expands the index
+// for a listing: stage 0, skip-worktree, no cached stat data (so size 0). With `open_folder`,
+// a sparse directory or a folder of its tree that the filter refuses stays one sparse
+// directory entry (so only folders it accepts are listed). Failure: the library's error when a
+// tree cannot be read.
+Status expand_sparse_directories(IndexFile& index, git_repository* repo,
+                                 const FolderFilter& open_folder = {});
+
+// The number of entries `index` holds once every sparse directory is expanded, found without
+// expanding: each distinct tree's files are counted once, however many folders name it, so a
+// tree that names one subtree twice at every level costs one read per level. A count beyond
+// 64 bits stays at the largest value. Failure: the library's error when a tree cannot be read,
+// or a tree that contains itself.
+Result<uint64_t> expanded_entry_count(const IndexFile& index, git_repository* repo);
 
 }  // namespace rg::git

@@ -205,15 +205,19 @@ class Hasher {
 
 enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };
 
-SubmoduleIgnore parse_ignore(std::string_view value) {
+// Git's four values, byte for byte. Anything else is no setting: git warns about such a value
+// in `.gitmodules` and passes over it (in its configuration it refuses to run at all).
+std::optional<SubmoduleIgnore> parse_ignore(std::string_view value) {
+  if (value == "none") return SubmoduleIgnore::None;
   if (value == "untracked") return SubmoduleIgnore::Untracked;
   if (value == "dirty") return SubmoduleIgnore::Dirty;
   if (value == "all") return SubmoduleIgnore::All;
-  return SubmoduleIgnore::None;  // "none", and what git warns about and ignores
+  return std::nullopt;
 }
 
 // `submodule.<name>.ignore` by submodule path: names and paths from the work tree's
 // `.gitmodules`, the value from the repository's configuration, else from `.gitmodules`.
+// Submodules without a valid value of their own are not in the map.
 std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree,
                                                        const ConfigSnapshot& config) {
   std::map<std::string, std::string> path_of;  // name -> path
@@ -235,23 +239,41 @@ std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree
 
   std::map<std::string, SubmoduleIgnore> rules;
   for (const auto& [name, path] : path_of) {
-    auto own = configured.find(name);
-    auto in_file = listed.find(name);
-    if (own != configured.end())
-      rules[path] = parse_ignore(own->second);
-    else if (in_file != listed.end())
-      rules[path] = parse_ignore(in_file->second);
+    std::optional<SubmoduleIgnore> rule;
+    if (auto own = configured.find(name); own != configured.end()) rule = parse_ignore(own->second);
+    if (auto in_file = listed.find(name); !rule && in_file != listed.end())
+      rule = parse_ignore(in_file->second);
+    if (rule) rules[path] = *rule;
   }
   return rules;
 }
 
+// The repositories a comparison is inside, innermost first, each by its git folder: a
+// submodule may name any git folder and any work tree, even one it is already inside.
+struct Enclosing {
+  std::string git_dir;  // canonical where it can be resolved
+  const Enclosing* outer = nullptr;
+  size_t depth = 1;  // the top repository's is 1
+
+  static std::string git_dir_of(git_repository* repo) {
+    std::error_code error;
+    const fs::path path = fs::canonical(git_repository_path(repo), error);
+    return error ? fs::path(git_repository_path(repo)).parent_path().string() : path.string();
+  }
+  bool holds(const std::string& dir) const {
+    for (const Enclosing* at = this; at != nullptr; at = at->outer)
+      if (at->git_dir == dir) return true;
+    return false;
+  }
+};
+
 Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
-                             std::optional<UntrackedMode> forced_mode);
+                             std::optional<UntrackedMode> forced_mode, const Enclosing* outer);
 
 // A submodule differs when its HEAD is not the recorded commit or, unless ignored, when its own
 // work tree has changes (untracked files included unless ignored), as git status reports it.
 bool submodule_changed(const fs::path& folder, const ObjectId& recorded, SubmoduleIgnore ignore,
-                       const std::optional<std::string>& excludes_file) {
+                       const std::optional<std::string>& excludes_file, const Enclosing& inside) {
   if (ignore == SubmoduleIgnore::All) return false;
   git_repository* raw = nullptr;
   if (git_repository_open_ext(&raw, folder.c_str(), GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) < 0) {
@@ -268,10 +290,14 @@ bool submodule_changed(const fs::path& folder, const ObjectId& recorded, Submodu
   if (ignore == SubmoduleIgnore::Dirty) return false;
   std::optional<UntrackedMode> mode;
   if (ignore == SubmoduleIgnore::Untracked) mode = UntrackedMode::None;
-  Result<PendingInfo> inside = count_in(sub.get(), excludes_file, mode);
+  // One that leads back into a repository being compared, or lies deeper than we follow,
+  // cannot be compared.
+  if (inside.depth >= kMaxSubmoduleNesting || inside.holds(Enclosing::git_dir_of(sub.get())))
+    return true;
+  Result<PendingInfo> changes = count_in(sub.get(), excludes_file, mode, &inside);
   // A submodule that cannot be compared counts as changed: git reports it as modified too.
-  if (!inside.ok()) return true;
-  return inside->added + inside->deleted + inside->modified != 0;
+  if (!changes.ok()) return true;
+  return changes->added + changes->deleted + changes->modified != 0;
 }
 
 // Every path of the index for the untracked walk, sorted as the index sorts them.
@@ -283,7 +309,8 @@ std::vector<std::string_view> tracked_paths(const IndexFile& index) {
 }
 
 Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::string>& excludes_file,
-                             std::optional<UntrackedMode> forced_mode) {
+                             std::optional<UntrackedMode> forced_mode, const Enclosing* outer) {
+  const Enclosing self{Enclosing::git_dir_of(repo), outer, outer == nullptr ? 1 : outer->depth + 1};
   RG_TRY(Settings config, Settings::of(repo));
   const UntrackedMode mode =
       forced_mode ? *forced_mode : untracked_mode(config.get("status.showuntrackedfiles"));
@@ -302,22 +329,44 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   RG_TRY(std::optional<IndexFile> read,
          read_index_file(fs::path(git_repository_path(repo)) / "index"));
   IndexFile index = read ? std::move(*read) : IndexFile{};
-  if (settings.compare_present_skipped && sparse_directory_present(index, work_tree))
-    RG_TRY_STATUS(expand_sparse_directories(index, repo));
+  // Present skipped files are compared, and only folders that exist can hold them: a sparse
+  // directory is opened where its folder is a real folder of the work tree (a link is not
+  // followed), and so on down. Its tree may name one subtree many times; the folders on disk
+  // bound what is listed.
+  if (settings.compare_present_skipped) {
+    const std::string root = (work_tree / "").string();
+    std::string full;
+    const auto present = [&](std::string_view folder) {
+      full.assign(root).append(folder);
+      full.pop_back();  // the trailing "/"
+      struct stat st;
+      return ::lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    };
+    RG_TRY_STATUS(expand_sparse_directories(index, repo, present));
+  }
 
   Hasher hasher(repo, work_tree, config.repo, index);
   const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config.repo);
+  std::optional<SubmoduleIgnore> default_rule;
+  if (std::optional<std::string> value = config.get("diff.ignoresubmodules"))
+    default_rule = parse_ignore(*value);
   CompareServices services;
   services.hash = [&](const std::string& relative, uint32_t mode) {
     return hasher(relative, mode);
   };
   services.submodule_changed = [&](const std::string& relative, const ObjectId& recorded) {
-    auto rule = rules.find(relative);
-    SubmoduleIgnore ignore = rule == rules.end() ? SubmoduleIgnore::None : rule->second;
-    // Without untracked files in the summary, none inside a submodule count either, as git.
-    if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
-      ignore = SubmoduleIgnore::Untracked;
-    return submodule_changed(work_tree / relative, recorded, ignore, excludes_file);
+    // The submodule's own setting replaces everything else, as in git: even "none" with
+    // untracked files left out of the summary counts the untracked files inside it.
+    SubmoduleIgnore ignore;
+    if (auto rule = rules.find(relative); rule != rules.end()) {
+      ignore = rule->second;
+    } else {
+      ignore = default_rule.value_or(SubmoduleIgnore::None);
+      // Without untracked files in the summary, none inside a submodule count either.
+      if (mode == UntrackedMode::None && ignore == SubmoduleIgnore::None)
+        ignore = SubmoduleIgnore::Untracked;
+    }
+    return submodule_changed(work_tree / relative, recorded, ignore, excludes_file, self);
   };
   // The two sides share nothing but the index: the untracked walk runs beside the comparison.
   TrackedChanges changes;
@@ -329,6 +378,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
   request.excludes_file = excludes_file;
   request.mode = mode;
+  request.ignore_case = config.flag("core.ignorecase", false);
   tbb::parallel_invoke([&] { changes = compare_work_tree(index, work_tree, settings, services); },
                        [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
 
@@ -349,7 +399,7 @@ UntrackedMode untracked_mode(const std::optional<std::string>& value) {
 
 Result<PendingInfo> count_pending(git_repository* repo,
                                   const std::optional<std::string>& excludes_file) {
-  return count_in(repo, excludes_file, std::nullopt);
+  return count_in(repo, excludes_file, std::nullopt, nullptr);
 }
 
 }  // namespace rg::git

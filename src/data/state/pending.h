@@ -11,6 +11,11 @@
 
 namespace rg::git {
 
+// The most repositories, the top one included, that one comparison follows down a chain of
+// submodules inside submodules: a submodule nested deeper counts as modified, as one that
+// cannot be compared does (so does one whose git folder is a repository being compared).
+inline constexpr size_t kMaxSubmoduleNesting = 32;
+
 // `status.showUntrackedFiles`, byte for byte: "no", "normal", "all"; anything else (or no
 // value) is "normal".
 UntrackedMode untracked_mode(const std::optional<std::string>& value);

@@ -10,6 +10,8 @@
 namespace rg::git {
 namespace {
 
+// The remote a fetch uses by default: of the remotes configured (any `remote.<name>.*` key, with
+// or without a URL), the only one, else "origin" when it is among them, else none.
 std::optional<std::string> default_remote(const ConfigSnapshot& config) {
   std::set<std::string> names;
   for (const auto& entry : config.subsection_entries("remote")) names.insert(entry.subsection);
@@ -50,11 +52,6 @@ Result<uint64_t> count_references(git_repository* repo, const char* glob, Counts
 }
 
 }  // namespace
-
-Result<std::optional<std::string>> default_remote_name(git_repository* repo) {
-  RG_TRY(ConfigSnapshot config, ConfigSnapshot::of(repo));
-  return default_remote(config);
-}
 
 Result<std::string> find_repository_url(git_repository* repo, bool hide_token, bool http_url) {
   auto config = ConfigSnapshot::of(repo).context("Failed to determine repository URL");

@@ -12,10 +12,6 @@
 
 namespace rg::git {
 
-// The name of the remote a fetch uses by default: of the remotes configured (any `remote.<name>.*`
-// key, with or without a URL), the only one, else "origin" when it is among them, else none.
-Result<std::optional<std::string>> default_remote_name(git_repository* repo);
-
 // The default remote's first URL after `insteadOf` rewriting, written as text (a password as
 // "redacted"), with the user part removed when `hide_token` and an scp-like address shown as
 // "https://host/path" when `http_url`. Empty without a default remote or URL. Failure:

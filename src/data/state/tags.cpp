@@ -5,7 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/history/commit_header.h"
 #include "data/history/traversal.h"
+#include "data/objects/object_reader.h"
 #include "data/state/reference_name.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
@@ -95,13 +97,12 @@ class ParentReader {
  public:
   ParentReader(git_repository* repo, const ParentMap& walked) : repo_(repo), walked_(walked) {}
 
-  // The parents of `id`; true when they came from the walk.
+  // The parents of `id`; true when they came from the walk. A commit the walk decoded without
+  // reaching it (on another branch) is not read again either.
   Result<bool> parents(const ObjectId& id, std::vector<ObjectId>& out) {
     out.clear();
-    if (auto known = walked_.parents_of(id)) {
-      out.assign(known->begin(), known->end());
-      return true;
-    }
+    if (walked_.parents_of(id, out)) return true;
+    if (walked_.recorded_parents_of(id, out)) return false;
     load_grafts();
     if (grafts_.count(id) != 0) return false;  // a shallow boundary: its parents are absent
     git_commit* raw = nullptr;
@@ -163,11 +164,65 @@ Result<IdSet> traverse(ParentReader& reader, const ObjectId& tip, size_t expecte
   return seen;
 }
 
+// Tags naming tags are followed this far at most: a crafted pack index can give a tag object the
+// id its own "object" line names.
+constexpr int kMaxPeel = 1000;
+
+// What a tag reference finally names: the commit and its committer time, or nothing for a tree
+// or a blob.
+struct Peeled {
+  ObjectId commit;
+  int64_t time = 0;
+};
+
+std::optional<std::string_view> header_value(std::string_view raw, std::string_view name) {
+  CommitHeader header(raw);
+  while (std::optional<CommitHeader::Field> field = header.next())
+    if (field->name == name) return field->value;
+  return std::nullopt;
+}
+
+// The library's answer for a reference whose objects our reader read but cannot decode, so
+// that its error message (or its more lenient reading) stays the run's.
+Result<std::optional<Peeled>> peel_by_library(git_reference* ref) {
+  git_object* object = nullptr;
+  RG_TRY_STATUS(check(git_reference_peel(&object, ref, GIT_OBJECT_ANY)));
+  Ptr<git_object> peeled(object);
+  if (git_object_type(peeled.get()) != GIT_OBJECT_COMMIT) return std::optional<Peeled>();
+  const git_commit* commit = reinterpret_cast<const git_commit*>(peeled.get());
+  return std::optional<Peeled>(
+      Peeled{ObjectId::from(*git_object_id(peeled.get())), git_commit_time(commit)});
+}
+
+// Follows `ref` (a direct reference) through tag objects with our own reader, whose delta
+// chains are bounded: the library follows a loop of deltas without end.
+Result<std::optional<Peeled>> peel(ObjectReader& reader, git_reference* ref) {
+  ObjectId id = ObjectId::from(*git_reference_target(ref));
+  for (int depth = 0; depth < kMaxPeel; ++depth) {
+    RG_TRY(std::optional<RawObject> object, reader.read(id));
+    if (!object) return object_not_found(id);
+    if (object->type == GIT_OBJECT_COMMIT) {
+      std::optional<std::string_view> committer = header_value(object->data, "committer");
+      std::optional<int64_t> time = committer ? signature_time(*committer) : std::nullopt;
+      if (!time) return peel_by_library(ref);
+      return std::optional<Peeled>(Peeled{id, *time});
+    }
+    if (object->type != GIT_OBJECT_TAG) return std::optional<Peeled>();
+    std::optional<std::string_view> target = header_value(object->data, "object");
+    std::optional<ObjectId> next = target ? git::parse_hex_id(*target) : std::nullopt;
+    if (!next) return peel_by_library(ref);
+    id = *next;
+  }
+  return object_not_found(id);
+}
+
 }  // namespace
 
 Result<std::optional<LatestTag>> find_latest_tag(git_repository* repo) {
   RG_TRY(std::vector<std::string> names, tag_names(repo));
   std::optional<LatestTag> latest;
+  if (names.empty()) return latest;
+  ObjectReader reader(repo);
   int64_t best_time = 0;
   for (const std::string& name : names) {
     git_reference* raw = nullptr;
@@ -182,16 +237,11 @@ Result<std::optional<LatestTag>> find_latest_tag(git_repository* repo) {
       continue;  // a symbolic tag naming no reference
     }
     Ptr<git_reference> resolved(resolved_raw);
-    git_object* object = nullptr;
-    RG_TRY_STATUS(check(git_reference_peel(&object, resolved.get(), GIT_OBJECT_ANY)));
-    Ptr<git_object> peeled(object);
-    if (git_object_type(peeled.get()) != GIT_OBJECT_COMMIT) continue;
-    const git_commit* commit = reinterpret_cast<const git_commit*>(peeled.get());
-    int64_t time = git_commit_time(commit);
-    if (time > best_time) {
-      best_time = time;
-      latest = LatestTag{utf8_lossy(short_reference_name(name)),
-                         ObjectId::from(*git_object_id(peeled.get()))};
+    RG_TRY(std::optional<Peeled> peeled, peel(reader, resolved.get()));
+    if (!peeled) continue;
+    if (peeled->time > best_time) {
+      best_time = peeled->time;
+      latest = LatestTag{utf8_lossy(short_reference_name(name)), peeled->commit};
     }
   }
   return latest;

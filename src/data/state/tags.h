@@ -22,15 +22,17 @@ struct LatestTag {
 
 // The tag whose commit has the newest committer time (strictly above 0); between equal times
 // the first tag by name (byte order) stays. Tags on trees or blobs, and references that cannot
-// be resolved, are passed over. Failure: the library's error when the references cannot be
-// listed or a peeled object cannot be read.
+// be resolved, are passed over. Tags are peeled with our own object reader. Failure: the
+// library's error when the references cannot be listed or an object cannot be read; "An object
+// with id {} could not be found" when a tag leads to an object that cannot be looked up (absent,
+// or at the end of a loop of deltas).
 Result<std::optional<LatestTag>> find_latest_tag(git_repository* repo);
 
 // The commits reachable from `head` and not from `hidden`, counted once each (merges
-// included). Parents come from `walked` where it knows the commit and are read from the object
-// database (with `<commondir>/shallow` as grafts) only for the others. When `walked_from` is
-// `head`, `walked` already holds every commit reachable from it and only `hidden`'s side is
-// traversed. Failure: a commit that is missing or cannot be read.
+// included). Parents come from `walked` where it reached or decoded the commit and are read
+// from the object database (with `<commondir>/shallow` as grafts) only for the others. When
+// `walked_from` is `head`, `walked` already holds every commit reachable from it and only
+// `hidden`'s side is traversed. Failure: a commit that is missing or cannot be read.
 Result<uint64_t> count_commits_between(git_repository* repo, const ObjectId& head,
                                        const ObjectId& hidden, const ParentMap& walked,
                                        const std::optional<ObjectId>& walked_from);

@@ -1,21 +1,11 @@
 #include "data/state/title.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <vector>
-
 #include "data/state/config_snapshot.h"
-#include "platform/signals.h"
+#include "platform/process.h"
 #include "util/utf8.h"
-
-extern char** environ;
 
 namespace rg::git {
 namespace {
@@ -26,13 +16,6 @@ std::optional<std::string> first_non_empty(
     if (value && !value->empty()) return value;
   return std::nullopt;
 }
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
@@ -62,50 +45,9 @@ std::optional<std::filesystem::path> find_git_program(std::string_view search_pa
 }
 
 std::string git_version_text(const std::filesystem::path& program) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::string();
-  Fd read_end{pipe_fds[0]};
-  Fd write_end{pipe_fds[1]};
-
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return std::string();
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, write_end.fd, 1);
-  // Standard error is never looked at; sending it to /dev/null also keeps a chatty program
-  // from blocking on a full pipe nobody reads.
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::string arg0 = "git";
-  std::string arg1 = "--version";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  // This process ignores SIGPIPE; the child gets the default back, as any program expects.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults = child_default_signals();
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(write_end.fd);
-  write_end.fd = -1;
-  if (rc != 0) return std::string();
-
-  std::string output;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(read_end.fd, buffer, sizeof buffer);
-    if (got > 0)
-      output.append(buffer, static_cast<size_t>(got));
-    else if (got < 0 && errno == EINTR)
-      continue;
-    else
-      break;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  std::string text = utf8_lossy(output);
+  std::optional<std::string> output = run_for_output(program, {"--version"});
+  if (!output) return std::string();
+  std::string text = utf8_lossy(*output);
   std::erase(text, '\n');
   return text;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cotal/ignore.h"
+#include "fileio/file.h"
 
 namespace rg::git {
 namespace {
@@ -86,21 +87,7 @@ std::string join(const std::string& folder, std::string_view name) {
 // A small regular file's bytes (at most `limit`); none for anything else, so a FIFO is never
 // opened.
 std::optional<std::string> read_small_regular_file(const std::string& path, size_t limit) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text(limit, '\0');
-  size_t done = 0;
-  while (done < limit) {
-    ssize_t n = ::read(fd, text.data() + done, limit - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  text.resize(done);
-  return text;
+  return fileio::read_regular_prefix(path.c_str(), limit).value_or_none();
 }
 
 bool is_searchable_folder(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
@@ -169,8 +156,9 @@ bool is_nested_repository(const std::string& folder) {
 using Tracked = std::span<const std::string_view>;
 
 // The index paths below the folder `rel`: those from "rel/" up to "rel0" ("0" follows "/").
-Tracked tracked_below(Tracked tracked, const std::string& rel) {
-  std::string bound = rel + '/';
+Tracked tracked_below(Tracked tracked, std::string_view rel) {
+  std::string bound(rel);
+  bound += '/';
   auto lo = std::lower_bound(tracked.begin(), tracked.end(), std::string_view(bound));
   bound.back() = '/' + 1;
   auto hi = std::lower_bound(lo, tracked.end(), std::string_view(bound));
@@ -190,13 +178,29 @@ struct Folder {
   bool untracked = false;  // nothing of the index below it (the root never is)
 };
 
+// ASCII letters in lower case, as git folds names under core.ignoreCase.
+void fold_case(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+}
+
 class UntrackedWalk {
  public:
   explicit UntrackedWalk(const UntrackedRequest& request)
-      : request_(request), rules_(request.info_exclude, request.excludes_file) {}
+      : request_(request), rules_(request.info_exclude, request.excludes_file) {
+    if (!request.ignore_case) return;
+    // Folded and sorted again, the paths below a folder stay one run whatever their case.
+    folded_paths_.resize(request.tracked.size());
+    for (size_t i = 0; i < folded_paths_.size(); ++i)
+      fold_case(request.tracked[i], folded_paths_[i]);
+    std::sort(folded_paths_.begin(), folded_paths_.end());
+    folded_.assign(folded_paths_.begin(), folded_paths_.end());
+  }
 
   uint64_t run() {
-    std::vector<Folder> roots{Folder{"", nullptr, request_.tracked}};
+    const Tracked tracked = request_.ignore_case ? Tracked(folded_) : request_.tracked;
+    std::vector<Folder> roots{Folder{"", nullptr, tracked}};
     // Folders are the work items; each adds the folders to walk that it holds. The pool's own
     // work stealing keeps every thread busy on a wide tree, and no stack grows with depth.
     tbb::parallel_for_each(
@@ -228,18 +232,25 @@ class UntrackedWalk {
     }
     auto ignore = enter(folder.ignore, folder.rel, listing.has_ignore_file);
     uint64_t found = 0;
+    std::string folded;
     for (const Entry& entry : listing.entries) {
       std::string rel = join(folder.rel, entry.name);
+      // The name looked up in the index: `rel` itself, or folded as the index paths are.
+      std::string_view key = rel;
+      if (request_.ignore_case) {
+        fold_case(rel, folded);
+        key = folded;
+      }
       // A tracked path is the index side's business, whatever it is now; below a tracked path
       // that became a folder nothing counts either (Git reports the path itself).
-      if (is_tracked_path(folder.tracked, rel)) continue;
+      if (is_tracked_path(folder.tracked, key)) continue;
       const bool is_folder = entry.type == EntryType::Folder;
       if (rules_.ignored(ignore.get(), rel, entry.name, is_folder)) continue;
       if (!is_folder) {
         ++found;
         continue;
       }
-      Tracked below = tracked_below(folder.tracked, rel);
+      Tracked below = tracked_below(folder.tracked, key);
       // A sparse-directory entry: a tracked folder whose files the caller did not list.
       if (!below.empty() && below.front().size() == rel.size() + 1) continue;
       if (!below.empty()) {
@@ -279,6 +290,9 @@ class UntrackedWalk {
 
   const UntrackedRequest& request_;
   const cotal::GitIgnoreRules rules_;
+  // With ignore_case: the index paths folded, and the sorted views the walk searches.
+  std::vector<std::string> folded_paths_;
+  std::vector<std::string_view> folded_;
   std::atomic<uint64_t> count_{0};
 };
 

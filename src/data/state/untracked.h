@@ -28,6 +28,10 @@ struct UntrackedRequest {
   // missing file: no such rules.
   std::optional<std::string> excludes_file;
   UntrackedMode mode = UntrackedMode::Collapsed;
+  // core.ignoreCase: a work-tree name is found in `tracked` whatever the case of its ASCII
+  // letters, as git folds them ("readme.md" is the tracked "README.md", "dir/" the tracked
+  // folder "Dir/").
+  bool ignore_case = false;
 };
 
 // The number of untracked entries `git status` lists. Collapsed: an untracked folder holding

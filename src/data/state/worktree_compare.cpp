@@ -134,14 +134,4 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
   return changes;
 }
 
-bool sparse_directory_present(const IndexFile& index, const std::filesystem::path& work_tree) {
-  for (const IndexEntry& entry : index.entries) {
-    if (!entry.is_sparse_directory()) continue;
-    struct stat st;
-    const std::string folder = entry.path.substr(0, entry.path.size() - 1);
-    if (::lstat((work_tree / folder).c_str(), &st) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace rg::git

@@ -44,8 +44,4 @@ struct TrackedChanges {
 TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::path& work_tree,
                                  const CompareSettings& settings, const CompareServices& services);
 
-// Whether a sparse directory of `index` names a folder present in the work tree: then the
-// index must be expanded before a comparison with `compare_present_skipped`.
-bool sparse_directory_present(const IndexFile& index, const std::filesystem::path& work_tree);
-
 }  // namespace rg::git

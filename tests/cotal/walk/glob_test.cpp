@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace cotal::walk {
 namespace {
 
@@ -71,6 +73,37 @@ TEST(Glob, LiteralPatternsAreRecognised) {
   EXPECT_EQ(Glob::compile("node_modules", false)->literal(), "node_modules");
   EXPECT_EQ(Glob::compile("a\\*b", false)->literal(), "a*b");
   EXPECT_FALSE(Glob::compile("*.o", false)->literal().has_value());
+}
+
+// A pattern of megabytes stays within a few times its size once compiled: literal bytes are
+// runs over one text and a class is one 256-bit set, not a token with a vector per character.
+TEST(Glob, CompiledFormStaysNearThePatternSize) {
+  const std::string x(1 << 20, 'x');
+  std::string classes;
+  for (int i = 0; i < 4096; ++i) classes += "[a-z]";
+  struct Large {
+    std::string pattern;
+    bool braces;
+    size_t bytes_per_pattern_byte;
+    std::string matching, other;
+  };
+  const Large cases[] = {
+      {x, false, 1, x, x + "x"},
+      {x, true, 1, x, "y" + x},
+      {"*" + x + "*", true, 1, "a" + x + "b", "a" + x + "/b"},
+      {x + "?" + x, false, 2, x + "y" + x, x + "/" + x},
+      {"{a,b}" + x, true, 2, "b" + x, "c" + x},
+      {classes, false, 16, std::string(4096, 'q'), std::string(4095, 'q') + "Q"},
+  };
+  for (const Large& c : cases) {
+    auto glob = Glob::compile(c.pattern, c.braces);
+    ASSERT_TRUE(glob.has_value()) << c.pattern.substr(0, 12);
+    EXPECT_LE(glob->compiled_size(), c.bytes_per_pattern_byte * c.pattern.size() + 4096)
+        << c.pattern.substr(0, 12);
+    EXPECT_TRUE(glob->matches(c.matching)) << c.pattern.substr(0, 12);
+    EXPECT_FALSE(glob->matches(c.other)) << c.pattern.substr(0, 12);
+  }
+  EXPECT_EQ(Glob::compile(x, true)->literal(), x);
 }
 
 TEST(Glob, NoPatternMakesMatchingSlow) {

@@ -14,7 +14,6 @@
 
 #include "data/history/commit_header.h"
 #include "data/history/repository.h"
-#include "data/objects/object_reader.h"
 #include "support/process.h"
 #include "support/test_repo.h"
 
@@ -89,21 +88,25 @@ class Churn : public ::testing::Test {
     return id.value_or(ObjectId{});
   }
 
-  Result<bool> count(const ObjectId& id, FileChanges& changes) {
-    ObjectReader reader(handle.get());
-    Result<std::optional<RawObject>> commit = reader.read(id);
-    EXPECT_TRUE(commit.ok() && commit->has_value());
-    if (!commit.ok() || !commit->has_value()) return Error("commit not readable");
-    return count_commit_file_changes(changes, id, (*commit)->data, reader);
+  // Runs the worker on this thread over `queued`, the walk having ended already.
+  Result<ChurnResult> run(const std::vector<ObjectId>& queued, std::optional<uint64_t> pool) {
+    auto [sender, receiver] = make_commit_channel();
+    for (const ObjectId& id : queued) EXPECT_TRUE(sender.send(id).ok());
+    auto progress = std::make_shared<WalkProgress>();
+    finish_walk(std::move(sender), *progress, queued.size());
+    Result<Ptr<git_repository>> clone = clone_handle(handle.get());
+    EXPECT_TRUE(clone.ok());
+    return ChurnWorker{std::move(*clone), std::move(receiver), pool, progress, nullptr}.run();
   }
 
+  // The paths the worker counts for `commit` alone, which it must process.
   std::set<std::string> counted(const std::string& commit) {
-    FileChanges changes;
-    Result<bool> processed = count(id_of(commit), changes);
-    EXPECT_TRUE(processed.ok()) << processed.error().message();
-    EXPECT_TRUE(processed.ok() && *processed);
+    Result<ChurnResult> result = run({id_of(commit)}, std::nullopt);
+    EXPECT_TRUE(result.ok()) << result.error().message();
+    if (!result.ok()) return {};
+    EXPECT_EQ(result->commits_processed, 1u);
     std::set<std::string> paths;
-    for (const auto& [path, n] : changes) {
+    for (const auto& [path, n] : result->file_changes) {
       EXPECT_EQ(n, 1u) << path;
       paths.insert(path);
     }
@@ -301,18 +304,17 @@ TEST_F(Churn, MissingAndDamagedObjects) {
        {}},
   };
   for (const Case& c : cases) {
-    FileChanges changes;
-    Result<bool> processed = count(id_of(c.commit), changes);
+    Result<ChurnResult> result = run({id_of(c.commit)}, std::nullopt);
     if (c.processed) {
-      ASSERT_TRUE(processed.ok()) << c.what << ": " << processed.error().message();
-      EXPECT_EQ(*processed, *c.processed) << c.what;
+      ASSERT_TRUE(result.ok()) << c.what << ": " << result.error().message();
+      EXPECT_EQ(result->commits_processed, *c.processed ? 1u : 0u) << c.what;
       std::set<std::string> paths;
-      for (const auto& entry : changes) paths.insert(entry.first);
+      for (const auto& entry : result->file_changes) paths.insert(entry.first);
       EXPECT_EQ(paths, c.paths) << c.what;
     } else {
-      ASSERT_FALSE(processed.ok()) << c.what;
+      ASSERT_FALSE(result.ok()) << c.what;
       if (!c.error.empty()) {
-        EXPECT_EQ(processed.error().message(), c.error) << c.what;
+        EXPECT_EQ(result.error().message(), c.error) << c.what;
       }
     }
   }
@@ -329,17 +331,6 @@ class ChurnWorkerRun : public Churn {
     }
     std::reverse(ids.begin(), ids.end());  // walk order: newest first
     open();
-  }
-
-  // Runs the worker on this thread over `queued`, the walk having ended already.
-  Result<ChurnResult> run(const std::vector<ObjectId>& queued, std::optional<uint64_t> pool) {
-    auto [sender, receiver] = make_commit_channel();
-    for (const ObjectId& id : queued) EXPECT_TRUE(sender.send(id).ok());
-    auto progress = std::make_shared<WalkProgress>();
-    finish_walk(std::move(sender), *progress, queued.size());
-    Result<Ptr<git_repository>> clone = clone_handle(handle.get());
-    EXPECT_TRUE(clone.ok());
-    return ChurnWorker{std::move(*clone), std::move(receiver), pool, progress, nullptr}.run();
   }
 
   std::vector<ObjectId> ids;

@@ -14,6 +14,7 @@
 #include "data/history/commit_header.h"
 #include "data/history/history.h"
 #include "data/history/repository.h"
+#include "graph_file.h"
 #include "model/run_options.h"
 #include "support/process.h"
 #include "support/test_repo.h"
@@ -133,24 +134,9 @@ void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-uint64_t be(const std::string& s, size_t at, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(s[at + i]);
-  return v;
-}
-
-void put_be32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (24 - 8 * i));
-}
-
-// The file offset of a chunk of a graph file.
-size_t chunk_offset(const std::string& graph, const char* id) {
-  size_t chunks = static_cast<unsigned char>(graph[6]);
-  for (size_t i = 0; i < chunks; ++i)
-    if (graph.compare(8 + i * 12, 4, id) == 0) return be(graph, 8 + i * 12 + 4, 8);
-  ADD_FAILURE() << "no chunk " << id;
-  return 0;
-}
+using test::be;
+using test::chunk_offset;
+using test::put_be32;
 
 class GraphStates : public ::testing::Test {
  protected:
@@ -241,6 +227,25 @@ TEST_F(GraphStates, AGraphFileOrChainGivesTheResultOfNone) {
       std::stoull(repo_->run_git({"rev-list", "--count", "--all", "^" + newer, "--not", "--all"})) +
           std::stoull(repo_->run_git({"rev-list", "--count", newer})));
   EXPECT_EQ(facts_of(repo_->path()), *baseline_);
+}
+
+// A graph written long ago, the commits made since packed with the rest: they are decoded
+// ahead like those of the graph.
+TEST_F(GraphStates, AGraphOfTheOldestCommitsOnlyGivesTheResultOfNone) {
+  const uint64_t all = std::stoull(repo_->run_git({"rev-list", "--count", "--all"}));
+  for (const char* tip : {"HEAD~1170", "HEAD~650", "HEAD~1"}) {
+    SCOPED_TRACE(tip);
+    fs::remove(graph_file());
+    test::RunSpec spec;
+    spec.argv = {"git", "commit-graph", "write", "--stdin-commits"};
+    spec.cwd = repo_->path();
+    spec.stdin_text = repo_->run_git({"rev-parse", tip});
+    ASSERT_EQ(test::run(spec).exit_code, 0);
+    std::optional<CommitGraph> graph = CommitGraph::open(repo_->path() / ".git/objects");
+    ASSERT_TRUE(graph.has_value());
+    EXPECT_LT(graph->size(), all);
+    EXPECT_EQ(facts_of(repo_->path()), *baseline_);
+  }
 }
 
 TEST_F(GraphStates, ADamagedGraphGivesTheResultOfNone) {

@@ -133,9 +133,9 @@ TEST_F(History, KeepsTheParentsOfEveryWalkedCommit) {
     words >> commit;
     std::vector<std::string> expected, got;
     while (words >> parent) expected.push_back(parent);
-    auto parents = summary->parents.parents_of(*parse_hex_id(commit));
-    ASSERT_TRUE(parents.has_value()) << commit;
-    for (const ObjectId& p : *parents) got.push_back(p.hex());
+    std::vector<ObjectId> parents;
+    ASSERT_TRUE(summary->parents.parents_of(*parse_hex_id(commit), parents)) << commit;
+    for (const ObjectId& p : parents) got.push_back(p.hex());
     EXPECT_EQ(got, expected) << commit;
   }
 }

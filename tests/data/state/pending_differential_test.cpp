@@ -220,6 +220,17 @@ void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
   if (s.chance(30) && fs::exists(root / "data.dat"))
     fs::last_write_time(root / "data.dat",
                         fs::last_write_time(root / "data.dat") + std::chrono::hours(1));
+  // Drawn last, so the scenarios above stay what they were for every seed.
+  if (fs::exists(root / "mod/m.c") && s.chance(40)) {
+    const char* const values[] = {"none", "untracked", "dirty", "all"};
+    r.run({"config", "diff.ignoreSubmodules", values[s.pick(4)]});
+  }
+  if (s.chance(30)) {  // names the index holds in another case, and a folder of another case
+    r.run({"config", "core.ignoreCase", "true"});
+    maybe_write("F1.C", "case of a tracked name");
+    maybe_write("SRC/Other-case.c", "in a tracked folder of another case");
+    maybe_write("Docs/new/x.c", "a new folder in a tracked folder of another case");
+  }
 }
 
 enum class Layout { Plain, Split, SparseCone, SparseIndex, LinkedWorkTree, NoIndex };

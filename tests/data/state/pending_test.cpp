@@ -250,6 +250,120 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
   }
 }
 
+TEST(CountPending, WithIgnoreCaseFindsUntrackedNamesInTheIndexWhateverTheirCase) {
+  struct Row {
+    const char* what;
+    bool ignore_case;
+    const char* show_untracked;
+    std::function<void(const TestRepo&)> change;
+    PendingInfo expected;
+  };
+  const auto other_case = [](const TestRepo& r) {
+    r.write("README.MD", "same name, other case\n");
+    r.write("dir/b", "b\n");
+  };
+  const Row rows[] = {
+      {"a file and a folder in another case", true, "normal", other_case, {1, 0, 0}},
+      {"the same, every file listed", true, "all", other_case, {1, 0, 0}},
+      {"the same without ignoreCase", false, "normal", other_case, {2, 0, 0}},
+      {"tracked file deleted, another case present",
+       true,
+       "normal",
+       [](const TestRepo& r) {
+         fs::remove(r.path() / "README.md");
+         r.write("README.MD", "r\n");
+       },
+       {0, 1, 0}},
+      {"tracked folder renamed to another case",
+       true,
+       "normal",
+       [](const TestRepo& r) { fs::rename(r.path() / "Dir", r.path() / "dir"); },
+       {0, 1, 0}},
+      {"a new folder inside a folder of another case",
+       true,
+       "normal",
+       [](const TestRepo& r) {
+         r.write("DIR/sub/c", "c\n");
+         r.write("DIR/sub/d", "d\n");
+       },
+       {1, 0, 0}},
+      {"a new folder inside a folder of another case, every file listed",
+       true,
+       "all",
+       [](const TestRepo& r) {
+         r.write("DIR/sub/c", "c\n");
+         r.write("DIR/sub/d", "d\n");
+       },
+       {2, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestRepo repo;
+    repo.write("README.md", "r\n");
+    repo.write("Dir/a", "a\n");
+    repo.run({"add", "."});
+    repo.run({"commit", "-q", "-m", "init"});
+    repo.run({"config", "core.ignoreCase", row.ignore_case ? "true" : "false"});
+    repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
+    row.change(repo);
+    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, OpensASparseTreeDagOnlyWhereItsFoldersArePresent) {
+  // A sparse directory present in the work tree is compared file by file, but only the folders
+  // that exist can hold files: the tree of 24 levels (16,777,216 paths) is never listed whole.
+  struct Row {
+    const char* what;
+    std::function<void(const TestRepo&, const std::string& deep_a, const std::string& deep_b)>
+        change;  // deep_a: "d/a/.../a/", every level "a"; deep_b the same with "b"
+    PendingInfo expected;
+  };
+  const Row rows[] = {
+      {"the folder absent", [](const TestRepo&, auto&, auto&) {}, {0, 0, 0}},
+      {"the folder present and empty",
+       [](const TestRepo& r, auto&, auto&) { fs::create_directory(r.path() / "d"); },
+       {0, 0, 0}},
+      {"one file present as committed",
+       [](const TestRepo& r, const std::string& a, auto&) { r.write(a + "f", "leaf\n"); },
+       {0, 0, 0}},
+      {"one file present and changed",
+       [](const TestRepo& r, auto&, const std::string& b) { r.write(b + "f", "changed\n"); },
+       {0, 0, 1}},
+      {"a new file in a present folder",
+       [](const TestRepo& r, auto&, auto&) { r.write("d/b/new", "n\n"); },
+       {1, 0, 0}},
+      {"a file in the folder's place",
+       [](const TestRepo& r, auto&, auto&) { r.write("d", "a file\n"); },
+       {1, 0, 0}},
+      {"a link in place of a folder, pointing back up",
+       [](const TestRepo& r, auto&, auto&) {
+         fs::create_directories(r.path() / "d/a");
+         fs::create_directory_symlink(".", r.path() / "d/a/b");
+       },
+       {1, 0, 0}},
+  };
+  for (const int levels : {4, 24}) {
+    std::string deep_a = "d/", deep_b = "d/";
+    for (int i = 0; i < levels; ++i) {
+      deep_a += "a/";
+      deep_b += "b/";
+    }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(::testing::Message() << levels << " levels, " << row.what);
+      TestRepo repo;
+      repo.make_sparse_tree_dag(levels);
+      row.change(repo, deep_a, deep_b);
+      EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+      // git lists all 2^levels paths to compare them: only the small tree is worth its time.
+      if (levels < 10) {
+        EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+      }
+    }
+  }
+}
+
 TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
   // git blocks on each of these; the counts are what it would show with the FIFO absent
   // (a FIFO is never an untracked entry).
@@ -275,12 +389,15 @@ TEST(CountPending, NeverOpensAFifoInPlaceOfARuleFile) {
 
 TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
   struct Row {
-    const char* what;
-    const char* config_ignore;   // in .git/config; nullptr: unset
-    const char* modules_ignore;  // in .gitmodules; nullptr: unset
-    bool new_commit;             // the submodule's HEAD moved
-    bool untracked_inside;       // an untracked file inside the submodule
-    uint64_t modified;
+    const char* what = "";
+    const char* config_ignore = nullptr;   // in .git/config; nullptr: unset
+    const char* modules_ignore = nullptr;  // in .gitmodules; nullptr: unset
+    bool new_commit = false;               // the submodule's HEAD moved
+    bool untracked_inside = false;         // an untracked file inside the submodule
+    uint64_t modified = 0;
+    const char* diff_ignore = nullptr;     // diff.ignoreSubmodules; nullptr: unset
+    const char* show_untracked = nullptr;  // status.showUntrackedFiles; nullptr: unset
+    bool edited_inside = false;            // a tracked file of the submodule edited
   };
   const Row rows[] = {
       {"unchanged", nullptr, nullptr, false, false, 0},
@@ -291,6 +408,29 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
       {"dirty setting still shows a new commit", "dirty", nullptr, true, false, 1},
       {"all in the repository", "all", nullptr, true, true, 0},
       {"the repository wins over .gitmodules", "none", "all", true, false, 1},
+      {"diff.ignoreSubmodules all hides an untracked file", nullptr, nullptr, false, true, 0,
+       "all"},
+      {"diff.ignoreSubmodules all hides a new commit", nullptr, nullptr, true, false, 0, "all"},
+      {"diff.ignoreSubmodules dirty hides an edit", nullptr, nullptr, false, false, 0, "dirty",
+       nullptr, true},
+      {"diff.ignoreSubmodules dirty still shows a new commit", nullptr, nullptr, true, false, 1,
+       "dirty"},
+      {"diff.ignoreSubmodules untracked hides an untracked file", nullptr, nullptr, false, true, 0,
+       "untracked"},
+      {"diff.ignoreSubmodules untracked still shows an edit", nullptr, nullptr, false, false, 1,
+       "untracked", nullptr, true},
+      {"diff.ignoreSubmodules none", nullptr, nullptr, false, true, 1, "none"},
+      {"the repository's submodule setting wins over diff.ignoreSubmodules", "none", nullptr, false,
+       true, 1, "all"},
+      {".gitmodules wins over diff.ignoreSubmodules", nullptr, "none", false, true, 1, "all"},
+      {"an invalid .gitmodules setting leaves diff.ignoreSubmodules in force", nullptr, "sometimes",
+       false, true, 0, "all"},
+      {"untracked files not shown: none inside a submodule count either", nullptr, nullptr, false,
+       true, 0, nullptr, "no"},
+      {"untracked files not shown, diff.ignoreSubmodules none", nullptr, nullptr, false, true, 0,
+       "none", "no"},
+      {"untracked files not shown, but the submodule's own setting none shows them", "none",
+       nullptr, false, true, 1, nullptr, "no"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -301,12 +441,56 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
       repo.run({"commit", "-q", "-am", "ignore"});
     }
     if (row.config_ignore) repo.run({"config", "submodule.sub.ignore", row.config_ignore});
+    if (row.diff_ignore) repo.run({"config", "diff.ignoreSubmodules", row.diff_ignore});
+    if (row.show_untracked) repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
     TestRepo sub = TestRepo::at(repo.path() / "sub");
     if (row.new_commit) sub.commit("a.txt", "moved on\n");
     if (row.untracked_inside) sub.write("scratch.txt", "s");
+    if (row.edited_inside) sub.write("b.txt", "edited\n");
     EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
     EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
   }
+}
+
+TEST(CountPending, ASubmoduleThatLeadsBackIntoItsSuperprojectCountsAsModified) {
+  // The submodule's git folder, a clone of the superproject, names the superproject's folder
+  // as its work tree, and its index holds the gitlink too: comparing the submodule compares
+  // the superproject again, without end unless the comparison notices.
+  TestRepo repo = tracked_repo();
+  repo.run({"clone", "-q", "--bare", ".", ".git/modules/sub"});
+  repo.run({"--git-dir=.git/modules/sub", "config", "core.bare", "false"});
+  repo.run({"--git-dir=.git/modules/sub", "config", "core.worktree", "../../.."});
+  repo.write("sub/.git", "gitdir: ../.git/modules/sub\n");
+  const std::string gitlink = "160000," + repo.run({"rev-parse", "HEAD"}) + ",sub";
+  repo.run({"update-index", "--add", "--cacheinfo", gitlink});
+  repo.run({"--git-dir=.git/modules/sub", "--work-tree=.", "read-tree", "HEAD"});
+  repo.run({"--git-dir=.git/modules/sub", "--work-tree=.", "update-index", "--add", "--cacheinfo",
+            gitlink});
+  EXPECT_EQ(text(pending_of(repo)), text({0, 0, 1}));
+}
+
+TEST(CountPending, SubmodulesNestedBeyondTheLimitCountAsModified) {
+  // A clean chain of repositories, each the one submodule of the one before, each with its git
+  // folder elsewhere. Level 0 holds one more than the limit, level 1 exactly the limit.
+  test::TempDir place;
+  const fs::path top = place.path() / "top";
+  std::string inner_head;
+  for (size_t level = git::kMaxSubmoduleNesting + 1; level-- > 0;) {
+    fs::path folder = top;
+    for (size_t i = 0; i < level; ++i) folder /= "sub";
+    fs::create_directories(folder);
+    TestRepo repo = TestRepo::at(folder);
+    const fs::path git_dir = place.path() / ("git" + std::to_string(level));
+    repo.run({"init", "-q", "--separate-git-dir", git_dir.string()});
+    repo.write("f", "f\n");
+    repo.run({"add", "f"});
+    if (!inner_head.empty())
+      repo.run({"update-index", "--add", "--cacheinfo", "160000," + inner_head + ",sub"});
+    repo.run({"commit", "-q", "-m", "level " + std::to_string(level)});
+    inner_head = repo.run({"rev-parse", "HEAD"});
+  }
+  EXPECT_EQ(text(pending_of(TestRepo::at(top / "sub"))), text({0, 0, 0}));
+  EXPECT_EQ(text(pending_of(TestRepo::at(top))), text({0, 0, 1}));
 }
 
 TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {

@@ -127,13 +127,12 @@ TEST(FindRepositoryUrl, ChoosesTheDefaultRemoteAndRewritesItsUrl) {
     auto url = git::find_repository_url(handle.get(), c.hide_token, c.http_url);
     ASSERT_TRUE(url.ok()) << url.error().message();
     EXPECT_EQ(*url, c.expected);
-    // Without rewriting or a password the text is what Git itself resolves.
+    // Without rewriting or a password the text is what git itself resolves for its default
+    // remote.
     std::string expected = c.expected;
     if (!c.hide_token && !c.http_url && !expected.empty() &&
         expected.find("redacted") == std::string::npos) {
-      auto remote = git::default_remote_name(handle.get());
-      ASSERT_TRUE(remote.ok() && remote->has_value());
-      EXPECT_EQ(repo.run({"remote", "get-url", **remote}), expected);
+      EXPECT_EQ(repo.run({"ls-remote", "--get-url"}), expected);
     }
   }
 }

@@ -130,6 +130,9 @@ TEST(AddUnreleased, CountsTheCommitsSinceTheTagAsRevListDoes) {
   merged.run({"tag", "v3"});
   merged.run({"checkout", "-q", "main"});
   expect_unreleased_matches_git(merged, "v3");
+  // Packed, the other branch's commits are read ahead with the rest and counted from there.
+  merged.run({"repack", "-q", "-a", "-d"});
+  expect_unreleased_matches_git(merged, "v3");
 }
 
 TEST(AddUnreleased, WorksOnAShallowClone) {
