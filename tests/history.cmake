@@ -9,7 +9,7 @@ repoglim_add_tests(history_tests
     data/history/churn_test.cpp
     data/history/object_reader_test.cpp
     data/history/history_fields_test.cpp
-  LIBS repoglim_history repoglim_test_repo PkgConfig::TBB)
+  LIBS repoglim_history repoglim_test_repo PkgConfig::TBB PkgConfig::ZLIB)
 
 repoglim_add_tests(history_e2e_tests
   SOURCES data/history/commit_graph_e2e_test.cpp

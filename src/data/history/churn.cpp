@@ -369,9 +369,13 @@ constexpr size_t kBatch = 1024;
 // Consecutive commits share most trees and delta bases: each task diffs a run of them with one
 // reader. Measured on an 81,600-commit history (full churn, 15 threads): runs of 8 with 1 MiB
 // per reader took 15.5 s of processor time, runs of 64 with 2 MiB 12.6 s (peak 184 MiB; 4 MiB
-// saved little more and took 261 MiB). The worker's own reader diffs one commit at a time
-// without a pool size, where 4 MiB serve about as well as the former 32: its commits share
-// few trees once the walk has moved on.
+// saved little more and took 261 MiB). With whole objects inflated at once, runs of 64 with
+// 1 MiB are both smaller and faster than with 2 MiB (a reader holds about 2.5 times its bound
+// in its two generations and spare buffers): on the real-shaped histories 91 against 148 MiB
+// and 108 against 124 ms at 12,000 commits, 125 against 187 MiB and 529 against 547 ms at
+// 80,000, 534 against 590 MiB and 6.2 against 6.7 s at a million. The worker's own reader
+// diffs one commit at a time without a pool size, where 4 MiB serve about as well as the
+// former 32: its commits share few trees once the walk has moved on.
 //
 // That worker, keeping pace with the walk, looks up trees and their delta bases all over the
 // packs and their indexes, and the pages it touched stayed resident though hardly any is read
@@ -379,7 +383,7 @@ constexpr size_t kBatch = 1024;
 // the run's peak. It gives them back every kDropEvery commits; the walk's own pages come back
 // on demand. (Every 8: peak 52 MiB against 73 MiB; every 32: 61 MiB.)
 constexpr size_t kRun = 64;
-constexpr size_t kPoolReaderCache = size_t{2} << 20;
+constexpr size_t kPoolReaderCache = size_t{1} << 20;
 constexpr size_t kWorkerReaderCache = size_t{4} << 20;
 constexpr size_t kDropEvery = 8;  // commits diffed by the worker alone
 
@@ -423,6 +427,12 @@ Result<ChurnResult> ChurnWorker::run() && {
           if (local.missed()) diffed[i] = Diffed{};
         }
       });
+      // The batch's trees lie all over the packs, and nearly all of their pages stayed
+      // resident to the end: on an 80,000-commit history the whole pack, 82 of a 257 MiB
+      // peak. Given back once a batch, what stays is what one batch touches. The index stays:
+      // every batch searches all over it, and faulting it in again for each batch tripled a
+      // full churn of a million commits (13 s to 30 s).
+      packs->drop_pack_data();
     }
     for (size_t i = 0; i < batch.size(); ++i) {
       Diffed& d = diffed[i];

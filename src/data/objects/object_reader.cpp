@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "data/objects/file_mapping.h"
+#include "data/objects/whole_inflater.h"
 
 namespace rg::git {
 namespace {
@@ -260,6 +261,7 @@ struct OffsetHash {
 }  // namespace
 
 struct Inflater::State {
+  WholeInflater whole;
   z_stream zs{};
   bool ready = false;
   ~State() {
@@ -273,14 +275,28 @@ Inflater::Inflater(Inflater&&) noexcept = default;
 
 namespace {
 
-// Inflates exactly `size` bytes from the pack at `pos` into `out`. The buffer grows with what
-// the stream really yields: sized from the entry's header at once, a crafted pack declaring
-// 4 GiB objects made every read allocate that much.
+// Deflate expands at most about 1032:1 (a 258-byte match per two-bit code at best), so no entry
+// inflates to more than this many times the bytes left in the pack after its start.
+constexpr uint64_t kMaxExpansion = 1032;
+// Larger objects are inflated as a stream even when their size is believable: the whole-object
+// path allocates the declared size up front, and a commit or tree beyond this is a freak.
+constexpr uint64_t kMaxWholeObject = uint64_t{16} << 20;
+
+// Inflates exactly `size` bytes from the pack at `pos` into `out`. A size that the bytes left in
+// the pack can yield is taken at its word and the object inflated at once; a larger claim (a
+// crafted header declaring 4 GiB) gets a buffer that grows with what the stream really yields.
 bool inflate_into(Inflater& inflater, const Pack& p, uint64_t pos, uint64_t size,
                   std::string& out) {
-  z_stream& zs = inflater.state().zs;
   size_t end = p.pack.size() - 20;
   if (pos >= end || size > (uint64_t{1} << 32)) return false;
+  uint64_t available = end - pos;
+  if (size <= kMaxWholeObject && size <= available * kMaxExpansion) {
+    out.resize(static_cast<size_t>(size));
+    return inflater.state().whole.inflate(p.pack.data() + pos, static_cast<size_t>(available),
+                                          reinterpret_cast<unsigned char*>(out.data()),
+                                          static_cast<size_t>(size));
+  }
+  z_stream& zs = inflater.state().zs;
   if (!inflater.state().ready) {
     if (inflateInit(&zs) != Z_OK) return false;
     inflater.state().ready = true;
@@ -409,6 +425,10 @@ std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_entries
 void PackFiles::drop(uint32_t pack, uint64_t from, uint64_t to) const {
   if (pack >= impl_->packs.size()) return;
   impl_->packs[pack].pack.drop(static_cast<size_t>(from), static_cast<size_t>(to));
+}
+
+void PackFiles::drop_pack_data() const {
+  for (const Pack& p : impl_->packs) p.pack.drop(0, p.pack.size());
 }
 
 void PackFiles::drop_all() const {

@@ -25,7 +25,8 @@ struct RawObject {
   std::shared_ptr<const void> keep;
 };
 
-// A zlib inflater of one thread, kept between reads so that its state is reused.
+// The inflaters of one thread, kept between reads so that their state is reused: one for whole
+// objects of a believable declared size, a zlib stream for the rest.
 class Inflater {
  public:
   Inflater();
@@ -62,6 +63,8 @@ class PackFiles {
   void drop(uint32_t pack, uint64_t from, uint64_t to) const;
   // Gives back every page of every pack and of its index.
   void drop_all() const;
+  // Gives back every page of every pack, keeping the pages of their indexes.
+  void drop_pack_data() const;
 
   // Inflates the commit stored whole at `at` into `out`; false for any other entry (a delta,
   // another type) or a damaged one.

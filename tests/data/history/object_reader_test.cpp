@@ -1,8 +1,12 @@
 #include "data/objects/object_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -119,6 +123,91 @@ TEST(ObjectReader, FindsEveryObjectOfALargePack) {
   ObjectId absent = *parse_hex_id(expected.begin()->first);
   absent.bytes[19] ^= 1;
   EXPECT_FALSE(reader.read_packed(absent).has_value());
+}
+
+// A pack of one blob entry whose header declares `declared` bytes for the zlib stream of
+// `content`, with its version-2 index, as the only pack of `repo`; the blob's id is 0x11...11.
+ObjectId write_one_entry_pack(const test::TestRepo& repo, uint64_t declared,
+                              const std::string& content) {
+  uLongf packed_size = compressBound(static_cast<uLong>(content.size()));
+  std::string packed(packed_size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                      reinterpret_cast<const Bytef*>(content.data()),
+                      static_cast<uLong>(content.size()), Z_BEST_COMPRESSION),
+            Z_OK);
+  packed.resize(packed_size);
+  auto be32 = [](std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+  };
+  std::string pack = "PACK";
+  be32(pack, 2);
+  be32(pack, 1);
+  // Entry header: type 3 (blob) and the size's low 4 bits, then 7 bits per byte.
+  uint64_t rest = declared >> 4;
+  pack.push_back(static_cast<char>((rest != 0 ? 0x80 : 0) | 3 << 4 | (declared & 15)));
+  for (; rest != 0; rest >>= 7)
+    pack.push_back(static_cast<char>((rest >> 7 != 0 ? 0x80 : 0) | (rest & 0x7f)));
+  pack += packed;
+  pack += std::string(20, '\0');  // the checksum, which the reader does not check
+
+  ObjectId id;
+  id.bytes.fill(0x11);
+  std::string idx = "\377tOc";
+  be32(idx, 2);
+  for (int i = 0; i < 256; ++i) be32(idx, i < 0x11 ? 0 : 1);
+  idx.append(reinterpret_cast<const char*>(id.bytes.data()), 20);
+  be32(idx, 0);   // CRC
+  be32(idx, 12);  // offset
+  idx += std::string(40, '\0');
+  std::filesystem::path dir = repo.path() / ".git/objects/pack";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "pack-1.pack", std::ios::binary) << pack;
+  std::ofstream(dir / "pack-1.idx", std::ios::binary) << idx;
+  return id;
+}
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ObjectReader, TrustsADeclaredSizeOnlyAsFarAsTheStreamBearsItOut) {
+  test::isolate_git_library();
+  std::string text = "a line of a packed file\n";
+  std::string large;  // beyond what is inflated in one piece, though its size is believable
+  while (large.size() < (size_t{17} << 20)) large += "line " + std::to_string(large.size()) + "\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    uint64_t declared;
+    bool reads;
+  } cases[] = {
+      {"the size the stream yields", text, text.size(), true},
+      {"one byte more than the stream yields", text, text.size() + 1, false},
+      {"one byte less than the stream yields", text, text.size() - 1, false},
+      {"4 GiB declared for a stream of a few bytes", text, uint64_t{1} << 32, false},
+      {"an empty object", "", 0, true},
+      {"a 17 MiB object", large, large.size(), true},
+      {"a 17 MiB object declared a byte short", large, large.size() - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestRepo repo;
+    ObjectId id = write_one_entry_pack(repo, c.declared, c.content);
+    Result<OpenedRepository> opened = open_repository(repo.path());
+    ASSERT_TRUE(opened.ok());
+    ObjectReader reader(opened->repo.get(), false);
+    long peak_before = peak_kib();
+    std::optional<RawObject> got = reader.read_packed(id);
+    // A claim taken at its word fills a buffer of the claimed size, and the peak shows it.
+    EXPECT_LT(peak_kib() - peak_before, 256 * 1024);
+    ASSERT_EQ(got.has_value(), c.reads);
+    if (c.reads) {
+      EXPECT_EQ(got->type, GIT_OBJECT_BLOB);
+      EXPECT_TRUE(got->data == c.content);  // not EXPECT_EQ: no 17 MiB message on a failure
+    }
+  }
 }
 
 TEST(ObjectReader, LooseAndAbsentObjectsGoThroughTheLibrary) {
