@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "data/history/history.h"
@@ -69,31 +67,6 @@ struct EarlyFields {
   std::optional<SizeInfo> size;
 };
 
-// The index, read and checked on a thread of its own from the moment the repository is open,
-// so that the read overlaps the history walk instead of following it (on 100,000 files the
-// read was about 13 ms of the 33 ms the Pending field added to a run). It reads one file and
-// touches no library handle. Where no thread can be had, or the thread did not complete, the index
-// is read when it is taken.
-class IndexLoad {
- public:
-  explicit IndexLoad(std::filesystem::path path) : path_(std::move(path)) {
-    Result<WorkerThread<git::IndexRead>> thread =
-        WorkerThread<git::IndexRead>::start([path = path_] { return git::read_index_file(path); });
-    if (thread.ok()) thread_.emplace(std::move(thread).value());
-  }
-
-  // Call once.
-  git::IndexRead take() {
-    if (thread_)
-      if (std::optional<git::IndexRead> read = thread_->join()) return std::move(*read);
-    return git::read_index_file(path_);
-  }
-
- private:
-  std::filesystem::path path_;
-  std::optional<WorkerThread<git::IndexRead>> thread_;
-};
-
 bool is_disabled(const InfoOptions& options, InfoFieldKind kind) {
   return std::find(options.disabled_fields.begin(), options.disabled_fields.end(), kind) !=
          options.disabled_fields.end();
@@ -146,13 +119,6 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   const std::optional<std::string> excludes_file =
       git::resolve_excludes_file(config, services.environment, opened.work_dir);
 
-  // Both fields that read the index share one read; not made when both are disabled.
-  const bool pending_enabled = !is_disabled(options, InfoFieldKind::Pending);
-  const bool size_enabled = !is_disabled(options, InfoFieldKind::Size);
-  std::optional<IndexLoad> index_load;
-  if (pending_enabled || size_enabled)
-    index_load.emplace(std::filesystem::path(git_repository_path(repo)) / "index");
-
   LanguageStatsRequest request{opened.work_dir.string(), options.exclude, options.language_types,
                                options.include_hidden, excludes_file};
   RG_TRY(StatsThread stats, StatsThread::start(services.language_stats, std::move(request)));
@@ -165,10 +131,13 @@ Result<Info> assemble_info(const InfoOptions& options, const AssemblyServices& s
   // Fields that read the index or the work tree but not the statistics are computed while the
   // statistics thread still counts, so their work overlaps the count. Their results (failures
   // included) are kept and appended in field order below, so the run's outcome and its first
-  // error are those of computing them there.
+  // error are those of computing them there. Both read the index: it is read once, and not at
+  // all when both are disabled.
   EarlyFields early;
-  if (index_load) {
-    git::IndexRead index = index_load->take();
+  const bool pending_enabled = !is_disabled(options, InfoFieldKind::Pending);
+  const bool size_enabled = !is_disabled(options, InfoFieldKind::Size);
+  if (pending_enabled || size_enabled) {
+    git::IndexRead index = git::read_repository_index(repo);
     if (size_enabled) early.size = index_size(index, repo);
     if (pending_enabled) early.pending = git::count_pending(repo, excludes_file, std::move(index));
   }
