@@ -69,7 +69,8 @@ bool valid_mode(uint32_t mode) {
 
 // Reads one entry into `entry`, a fresh one: filled in place, since moving each of a million
 // entries out of a result took a fifth of the parse.
-Status read_entry(Reader& r, uint32_t version, std::string& previous_path, IndexEntry& entry) {
+Status read_entry(Reader& r, uint32_t version, std::string& previous_path, PathStore& paths,
+                  IndexEntry& entry) {
   const size_t start = r.at;
   if (!r.has(kEntryFixedSize)) return corrupt();
   const unsigned char* p = r.data + r.at;
@@ -110,7 +111,7 @@ Status read_entry(Reader& r, uint32_t version, std::string& previous_path, Index
     const size_t length = static_cast<const char*>(nul) - text;
     previous_path.resize(previous_path.size() - strip);
     previous_path.append(text, length);
-    entry.path = previous_path;
+    entry.path = paths.keep(previous_path);
     r.at += length + 1;
   } else {
     size_t length = flags & kFlagNameMask;
@@ -123,7 +124,7 @@ Status read_entry(Reader& r, uint32_t version, std::string& previous_path, Index
     const size_t fixed = r.at - start;
     const size_t entry_size = (fixed + length + 8) & ~size_t{7};
     if (!r.has(entry_size - fixed)) return corrupt();
-    entry.path.assign(text, length);
+    entry.path = paths.keep(std::string_view(text, length));
     r.at = start + entry_size;
   }
   if (entry.is_sparse_directory() &&
@@ -245,7 +246,7 @@ Result<std::vector<IndexEntry>> merge_split(std::vector<IndexEntry> base,
     if (!source.path.empty())
       return Error(
           fmt::format("corrupt link extension, entry {} should have zero length name", used));
-    source.path = std::move(base[pos].path);
+    source.path = base[pos].path;
     base[pos] = std::move(source);
     removed[pos] = false;
     ++used;
@@ -360,7 +361,7 @@ Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
   index.entries.reserve(count);
   std::string previous_path;
   for (uint32_t i = 0; i < count; ++i) {
-    RG_TRY_STATUS(read_entry(r, version, previous_path, index.entries.emplace_back()));
+    RG_TRY_STATUS(read_entry(r, version, previous_path, index.paths, index.entries.emplace_back()));
     // Nothing before an entry is read again: the extensions come after them all.
     if (progress != nullptr && (i + 1) % 8192 == 0) progress->parsed(r.at);
   }
@@ -399,6 +400,7 @@ Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
     RG_TRY(Bitmaps bitmaps, read_bitmaps(link->bitmaps, shared.entries.size()));
     RG_TRY(index.entries,
            merge_split(std::move(shared.entries), std::move(index.entries), bitmaps));
+    index.paths.adopt(std::move(shared.paths));
     index.sparse = index.sparse || shared.sparse;
   } else if (link) {
     RG_TRY(Bitmaps bitmaps, read_bitmaps(link->bitmaps, 0));
@@ -486,6 +488,37 @@ Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::string_view PathStore::keep(std::string_view path) {
+  constexpr size_t kBlockSize = size_t{64} << 10;
+  const size_t need = path.size() + 1;
+  if (need > left_) {
+    // A path longer than a quarter block gets a block of its own, so little is left unused.
+    if (need > kBlockSize / 4) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(need));
+      char* own = blocks_.back().get();
+      std::memcpy(own, path.data(), path.size());
+      own[path.size()] = '\0';
+      return std::string_view(own, path.size());
+    }
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    free_ = blocks_.back().get();
+    left_ = kBlockSize;
+  }
+  char* at = free_;
+  std::memcpy(at, path.data(), path.size());
+  at[path.size()] = '\0';
+  free_ += need;
+  left_ -= need;
+  return std::string_view(at, path.size());
+}
+
+void PathStore::adopt(PathStore&& other) {
+  for (std::unique_ptr<char[]>& block : other.blocks_) blocks_.push_back(std::move(block));
+  other.blocks_.clear();
+  other.free_ = nullptr;
+  other.left_ = 0;
+}
+
 Result<IndexFile> parse_index(std::string_view bytes, const SharedIndexLoader& load_shared) {
   return parse(bytes, &load_shared);
 }
@@ -513,19 +546,19 @@ IndexRead read_repository_index(git_repository* repo) {
 
 namespace {
 
-IndexEntry sparse_directory(std::string path, const ObjectId& id) {
+IndexEntry sparse_directory(std::string_view path, const ObjectId& id) {
   IndexEntry entry;
-  entry.path = std::move(path);
+  entry.path = path;
   entry.mode = 040000;
   entry.id = id;
   entry.skip_worktree = true;
   return entry;
 }
 
-Status list_tree(git_repository* repo, const ObjectId& id, const std::string& prefix,
-                 const FolderFilter& open_folder, std::vector<IndexEntry>& out) {
+Status list_tree(git_repository* repo, const ObjectId& id, std::string_view prefix,
+                 const FolderFilter& open_folder, PathStore& paths, std::vector<IndexEntry>& out) {
   // Iterative: a hostile tree may nest without end.
-  std::vector<std::pair<ObjectId, std::string>> pending{{id, prefix}};
+  std::vector<std::pair<ObjectId, std::string>> pending{{id, std::string(prefix)}};
   std::vector<IndexEntry> found;
   while (!pending.empty()) {
     auto [tree_id, tree_prefix] = std::move(pending.back());
@@ -543,13 +576,13 @@ Status list_tree(git_repository* repo, const ObjectId& id, const std::string& pr
       if (mode == GIT_FILEMODE_TREE) {
         path += '/';
         if (open_folder && !open_folder(path))
-          found.push_back(sparse_directory(std::move(path), item_id));
+          found.push_back(sparse_directory(paths.keep(path), item_id));
         else
           pending.emplace_back(item_id, std::move(path));
         continue;
       }
       IndexEntry entry;
-      entry.path = std::move(path);
+      entry.path = paths.keep(path);
       entry.mode = mode == GIT_FILEMODE_BLOB_EXECUTABLE ? 0100755
                    : mode == GIT_FILEMODE_LINK          ? 0120000
                    : mode == GIT_FILEMODE_COMMIT        ? 0160000
@@ -577,7 +610,7 @@ Status expand_sparse_directories(IndexFile& index, git_repository* repo,
       continue;
     }
     any = true;
-    RG_TRY_STATUS(list_tree(repo, entry.id, entry.path, open_folder, expanded));
+    RG_TRY_STATUS(list_tree(repo, entry.id, entry.path, open_folder, index.paths, expanded));
   }
   if (any)
     std::sort(expanded.begin(), expanded.end(),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ struct CachedStat {
 };
 
 struct IndexEntry {
-  std::string path;  // bytes as stored; a sparse directory ends in "/"
+  // Bytes as stored, followed by a NUL; a sparse directory ends in "/". Held by the IndexFile's
+  // PathStore, so an entry is only valid beside its file.
+  std::string_view path;
   CachedStat stat;
   uint32_t mode = 0;  // 0100644, 0100755, 0120000 (link), 0160000 (gitlink), 040000 (sparse dir)
   ObjectId id;
@@ -39,6 +42,26 @@ struct IndexEntry {
   bool is_sparse_directory() const { return mode == 040000; }
 };
 
+// The bytes of an index's paths, each followed by a NUL, in blocks that never move. On 100,000
+// files, an allocation of its own for each path, and giving them back one by one, were about
+// 9 ms of the 32 ms the Pending field added to a run.
+class PathStore {
+ public:
+  PathStore() = default;
+  PathStore(PathStore&&) noexcept = default;
+  PathStore& operator=(PathStore&&) noexcept = default;
+
+  // A copy of `path` that lives as long as the store (or the store that adopts it).
+  std::string_view keep(std::string_view path);
+  // Takes over every path `other` holds; they stay where they are.
+  void adopt(PathStore&& other);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // the unused end of the last block
+  size_t left_ = 0;
+};
+
 struct IndexFile {
   // Sorted by path bytes, then stage; the shared index of a split index already merged in.
   std::vector<IndexEntry> entries;
@@ -48,6 +71,8 @@ struct IndexFile {
   // trusted by its stat data alone.
   int64_t mtime_s = 0;
   uint32_t mtime_ns = 0;
+  // Holds every entry's path.
+  PathStore paths;
 };
 
 // The bytes of the shared index named by a split index's `link`, given as 40 hexadecimal digits.

@@ -156,7 +156,7 @@ class Hasher {
          const IndexFile& index)
       : repo_(repo), work_tree_(work_tree), index_(index), attributes_(sources(config)) {}
 
-  Result<ObjectId> operator()(const std::string& relative, uint32_t index_mode) const {
+  Result<ObjectId> operator()(std::string_view relative, uint32_t index_mode) const {
     const fs::path full = work_tree_ / relative;
     if ((index_mode & 0170000) == 0120000) {
       std::string target(4096, '\0');
@@ -182,8 +182,8 @@ class Hasher {
     }
     RG_TRY(git_repository * repo, filter_repository());
     git_oid oid;
-    RG_TRY_STATUS(check(
-        git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB, relative.c_str())));
+    RG_TRY_STATUS(check(git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB,
+                                                std::string(relative).c_str())));
     return ObjectId::from(oid);
   }
 
@@ -253,7 +253,7 @@ class Hasher {
       git_index_entry copy{};
       copy.mode = entry.mode;
       copy.id = entry.id.oid();
-      copy.path = entry.path.c_str();
+      copy.path = entry.path.data();  // the store ends every path with a NUL
       RG_TRY_STATUS(check(git_index_add(memory.get(), &copy)));
     }
     RG_TRY_STATUS(check(git_repository_set_index(handle->repo.get(), memory.get())));
@@ -285,8 +285,8 @@ std::optional<SubmoduleIgnore> parse_ignore(std::string_view value) {
 // `submodule.<name>.ignore` by submodule path: names and paths from the work tree's
 // `.gitmodules`, the value from the repository's configuration, else from `.gitmodules`.
 // Submodules without a valid value of their own are not in the map.
-std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree,
-                                                       const ConfigSnapshot& config) {
+std::map<std::string, SubmoduleIgnore, std::less<>> submodule_rules(const fs::path& work_tree,
+                                                                    const ConfigSnapshot& config) {
   std::map<std::string, std::string> path_of;  // name -> path
   std::map<std::string, std::string> listed;   // name -> ignore in .gitmodules
   const fs::path file = work_tree / ".gitmodules";
@@ -304,7 +304,7 @@ std::map<std::string, SubmoduleIgnore> submodule_rules(const fs::path& work_tree
   for (const auto& entry : config.subsection_entries("submodule", "ignore"))
     configured[entry.subsection] = entry.value;
 
-  std::map<std::string, SubmoduleIgnore> rules;
+  std::map<std::string, SubmoduleIgnore, std::less<>> rules;
   for (const auto& [name, path] : path_of) {
     std::optional<SubmoduleIgnore> rule;
     if (auto own = configured.find(name); own != configured.end()) rule = parse_ignore(own->second);
@@ -415,15 +415,14 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   }
 
   Hasher hasher(repo, work_tree, config.repo, index);
-  const std::map<std::string, SubmoduleIgnore> rules = submodule_rules(work_tree, config.repo);
+  const std::map<std::string, SubmoduleIgnore, std::less<>> rules =
+      submodule_rules(work_tree, config.repo);
   std::optional<SubmoduleIgnore> default_rule;
   if (std::optional<std::string> value = config.get("diff.ignoresubmodules"))
     default_rule = parse_ignore(*value);
   CompareServices services;
-  services.hash = [&](const std::string& relative, uint32_t mode) {
-    return hasher(relative, mode);
-  };
-  services.submodule_changed = [&](const std::string& relative, const ObjectId& recorded) {
+  services.hash = [&](std::string_view relative, uint32_t mode) { return hasher(relative, mode); };
+  services.submodule_changed = [&](std::string_view relative, const ObjectId& recorded) {
     // The submodule's own setting replaces everything else, as in git: even "none" with
     // untracked files left out of the summary counts the untracked files inside it.
     SubmoduleIgnore ignore;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "data/state/index_file.h"
 #include "util/result.h"
@@ -27,9 +28,9 @@ struct CompareServices {
   // The id the file (or link) at `relative` would get if added, or an error when it cannot be
   // read; an error counts the entry as modified. Called from the worker pool, many threads at
   // once.
-  std::function<Result<ObjectId>(const std::string& relative, uint32_t index_mode)> hash;
+  std::function<Result<ObjectId>(std::string_view relative, uint32_t index_mode)> hash;
   // Whether the submodule checked out at `relative` differs from the commit the index records.
-  std::function<bool(const std::string& relative, const ObjectId& recorded)> submodule_changed;
+  std::function<bool(std::string_view relative, const ObjectId& recorded)> submodule_changed;
 };
 
 struct TrackedChanges {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "support/test_repo.h"
@@ -116,6 +118,18 @@ TEST(IndexFile, ReadsWhatGitLists) {
          for (char c = 'a'; c < 'a' + 21; ++c) path += std::string(200, c) + "/";
          const std::string blob = r.run({"hash-object", "-w", "top.txt"});
          r.run({"update-index", "--add", "--cacheinfo", "100644," + blob + "," + path + "f"});
+       }},
+      {"paths of more than 64 KB in all, one of them 70 KB",
+       [](const TestRepo& r) {
+         const std::string blob = r.run({"hash-object", "-w", "top.txt"});
+         std::vector<std::string> args{"update-index", "--add"};
+         for (int i = 0; i < 400; ++i)
+           args.insert(args.end(), {"--cacheinfo", fmt::format("100644,{},many/{:03}/{}", blob, i,
+                                                               std::string(200, 'x'))});
+         std::string path = "long";
+         for (int i = 0; i < 350; ++i) path += "/" + std::string(199, char('a' + i % 26));
+         args.insert(args.end(), {"--cacheinfo", "100644," + blob + "," + path});
+         r.run(args);
        }},
       {"split index", split_edits},
       {"split index, version 4",
