@@ -211,7 +211,9 @@ TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
   }
 }
 
-// The loop split between two packs: each entry's base is found only in the other pack.
+// The loop split between two packs: each entry's base is found only in the other pack. Neither
+// git nor the library reads a delta whose base lies outside its own pack (git takes the object
+// for missing), so there is no loop to follow: the library's error ends the run at once.
 TEST(HostileRepository, TagOnADeltaLoopAcrossTwoPacks) {
   test::TempDir dir;
   test::make_repository(dir, {{"a.txt", "x\n"}});
@@ -220,7 +222,7 @@ TEST(HostileRepository, TagOnADeltaLoopAcrossTwoPacks) {
   const test::RunResult r = run_killed_after_30s(dir);
   EXPECT_TRUE(test::orderly(r));
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Error: An object with id " + std::string(40, '2') + " could not be found\n");
+  EXPECT_EQ(r.err, "Error: invalid pack file - base entry delta is not in the same pack\n");
 }
 
 // HEAD's branch on one of a loop of deltas: the walk cannot start.

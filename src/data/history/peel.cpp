@@ -11,28 +11,47 @@ namespace {
 // id its own "object" line names.
 constexpr int kMaxPeel = 1000;
 
+// Where following tags from an id stopped, and at which id.
+struct TagWalk {
+  enum Stop { Reached, Absent, Endless, Undecoded } stop = Reached;
+  ObjectId id;
+  RawObject object;  // the object reached
+};
+
+Result<TagWalk> follow_tags(ObjectReader& reader, ObjectId id) {
+  for (int depth = 0; depth < kMaxPeel; ++depth) {
+    RG_TRY(std::optional<RawObject> object, reader.read(id));
+    if (!object)
+      return TagWalk{reader.endless_chain() ? TagWalk::Endless : TagWalk::Absent, id, {}};
+    if (object->type != GIT_OBJECT_TAG) return TagWalk{TagWalk::Reached, id, std::move(*object)};
+    std::optional<std::string_view> target = header_value(object->data, "object");
+    std::optional<ObjectId> next = target ? parse_hex_id(*target) : std::nullopt;
+    if (!next) return TagWalk{TagWalk::Undecoded, id, {}};
+    id = *next;
+  }
+  return TagWalk{TagWalk::Endless, id, {}};
+}
+
 }  // namespace
 
 Result<std::optional<PeeledObject>> peel_tags(ObjectReader& reader, ObjectId id) {
-  for (int depth = 0; depth < kMaxPeel; ++depth) {
-    RG_TRY(std::optional<RawObject> object, reader.read(id));
-    if (!object) return object_not_found(id);
-    if (object->type != GIT_OBJECT_TAG)
-      return std::optional<PeeledObject>(PeeledObject{id, std::move(*object)});
-    std::optional<std::string_view> target = header_value(object->data, "object");
-    std::optional<ObjectId> next = target ? parse_hex_id(*target) : std::nullopt;
-    if (!next) return std::optional<PeeledObject>();
-    id = *next;
+  RG_TRY(TagWalk walk, follow_tags(reader, id));
+  switch (walk.stop) {
+    case TagWalk::Reached:
+      return std::optional<PeeledObject>(PeeledObject{walk.id, std::move(walk.object)});
+    case TagWalk::Undecoded: return std::optional<PeeledObject>();
+    case TagWalk::Absent:
+    case TagWalk::Endless: break;
   }
-  return object_not_found(id);
+  return object_not_found(walk.id);
 }
 
-Result<std::optional<ObjectId>> peel_to_commit(ObjectReader& reader, git_reference* ref) {
+Status guard_peel(ObjectReader& reader, git_reference* ref) {
   const git_oid* target = git_reference_target(ref);
-  if (target == nullptr) return std::optional<ObjectId>();
-  RG_TRY(std::optional<PeeledObject> peeled, peel_tags(reader, ObjectId::from(*target)));
-  if (!peeled || peeled->object.type != GIT_OBJECT_COMMIT) return std::optional<ObjectId>();
-  return std::optional<ObjectId>(peeled->id);
+  if (target == nullptr) return Ok{};
+  Result<TagWalk> walk = follow_tags(reader, ObjectId::from(*target));
+  if (walk.ok() && walk->stop == TagWalk::Endless) return object_not_found(walk->id);
+  return Ok{};
 }
 
 }  // namespace rg::git

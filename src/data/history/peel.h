@@ -22,8 +22,11 @@ struct PeeledObject {
 // when one cannot be read.
 Result<std::optional<PeeledObject>> peel_tags(ObjectReader& reader, ObjectId id);
 
-// The commit the direct reference `ref` finally names; nullopt when it leads elsewhere (a tree,
-// a blob, a tag not read here), which the caller leaves to the library. Fails as peel_tags().
-Result<std::optional<ObjectId>> peel_to_commit(ObjectReader& reader, git_reference* ref);
+// Reads what the direct reference `ref` names, and each tag on the way, with `reader` before the
+// library peels it. Fails with "An object with id {} could not be found" where the library would
+// never answer: an object at the end of a loop of deltas, or tags leading round in a circle.
+// Anything else (an absent object, one that cannot be read or decoded) is left to the library's
+// peel, whose words stay the run's.
+Status guard_peel(ObjectReader& reader, git_reference* ref);
 
 }  // namespace rg::git

@@ -198,16 +198,12 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
   RG_TRY_STATUS(check(git_repository_head(&ref_raw, repo)));
   Ptr<git_reference> head_ref(ref_raw);
   auto state = std::make_unique<State>(repo, mailmap);
-  // Through our own reader (see peel.h); by the library where HEAD leads elsewhere, so that its
-  // error stays the run's.
-  RG_TRY(std::optional<ObjectId> peeled, peel_to_commit(state->reader, head_ref.get()));
-  if (!peeled) {
-    git_object* commit_raw = nullptr;
-    RG_TRY_STATUS(check(git_reference_peel(&commit_raw, head_ref.get(), GIT_OBJECT_COMMIT)));
-    Ptr<git_object> commit(commit_raw);
-    peeled = ObjectId::from(*git_object_id(commit.get()));
-  }
-  const ObjectId head = *peeled;
+  RG_TRY_STATUS(guard_peel(state->reader, head_ref.get()));
+  git_object* commit_raw = nullptr;
+  RG_TRY_STATUS(check(git_reference_peel(&commit_raw, head_ref.get(), GIT_OBJECT_COMMIT)));
+  Ptr<git_object> commit(commit_raw);
+  ObjectId head = ObjectId::from(*git_object_id(commit.get()));
+
   ParentMap::Sources& known = *state->known;
   known.shallow = read_shallow(repo);
   if (commit_graph_enabled(repo))

@@ -505,13 +505,14 @@ struct ObjectReader::Packs {
     resolved.put(key, object);
   }
 
-  // The deltas of the chain being resolved, nearest first, by key_of() their place; kept
-  // between calls so that their buffers are reused.
+  // The deltas of the chain being resolved, nearest first; kept between calls so that their
+  // buffers are reused.
   std::vector<std::pair<uint64_t, std::string>> chain;
 
   // The object at `offset` of pack `pi`, every delta base on the way cached; nullopt on any
   // trouble (the caller then asks the library, which reports damage in its own words).
   std::optional<RawObject> resolve(size_t pi, uint64_t offset) {
+    const Pack& p = packs[pi];
     size_t chain_len = 0;
     git_object_t type = GIT_OBJECT_INVALID;
     std::shared_ptr<const std::string> data;
@@ -521,7 +522,6 @@ struct ObjectReader::Packs {
         endless_chain = true;
         return {};
       }
-      const Pack& p = packs[pi];  // a base named by id can lie in another pack
       if (std::optional<RawObject> hit = resolved.get(key_of(pi, at))) {
         if (chain_len == 0) return hit;
         type = hit->type;
@@ -545,7 +545,6 @@ struct ObjectReader::Packs {
         break;
       }
       uint64_t base;
-      size_t base_pack = pi;
       if (kind == GIT_OBJECT_OFS_DELTA) {
         if (pos >= end) return {};
         c = d[pos++];
@@ -557,41 +556,35 @@ struct ObjectReader::Packs {
         }
         if (back == 0 || back > at) return {};
         base = at - back;
-      } else if (kind == GIT_OBJECT_REF_DELTA) {
+      } else if (kind == GIT_OBJECT_REF_DELTA) {  // only within this pack
         if (pos + 20 > end) return {};
         ObjectId base_id;
         std::memcpy(base_id.bytes.data(), d + pos, 20);
         pos += 20;
-        // This pack first, where git puts the bases of its deltas, then the others. A base in
-        // none of them (loose) is left to the library.
         std::optional<uint64_t> found = p.find(base_id);
-        for (size_t other = 0; !found && other < packs.size(); ++other)
-          if (other != pi && (found = packs[other].find(base_id))) base_pack = other;
         if (!found) return {};
         base = *found;
       } else {
         return {};
       }
       if (chain_len == chain.size()) chain.emplace_back();
-      chain[chain_len].first = key_of(pi, at);
+      chain[chain_len].first = at;
       if (!inflate_into(inflater, p, pos, size, chain[chain_len].second)) return {};
       ++chain_len;
-      // Bases named by id can lead back into the chain, within a pack or across packs. Caught
-      // at once: going round until the cap would hold every delta of the loop inflated once per
-      // turn.
+      // Bases named by id can lead back into the chain. Caught at once: going round until the
+      // cap would hold every delta of the loop inflated once per turn.
       for (size_t k = 0; k < chain_len; ++k)
-        if (chain[k].first == key_of(base_pack, base)) {
+        if (chain[k].first == base) {
           endless_chain = true;
           return {};
         }
-      pi = base_pack;
       at = base;
     }
     for (size_t k = chain_len; k-- > 0;) {
       std::shared_ptr<std::string> next = new_buffer();
       if (!apply_delta(*data, chain[k].second, *next)) return {};
       data = std::move(next);
-      cache_put(chain[k].first, type, data, k != 0);
+      cache_put(key_of(pi, chain[k].first), type, data, k != 0);
     }
     if (chain.size() > 64) chain.resize(64);  // a freak chain keeps no buffers beyond that
     RawObject out;
@@ -633,6 +626,8 @@ std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
   }
   return std::nullopt;
 }
+
+bool ObjectReader::endless_chain() const { return packs_->endless_chain; }
 
 Result<std::optional<RawObject>> ObjectReader::read(const ObjectId& id) {
   if (std::optional<RawObject> object = read_packed(id)) return object;

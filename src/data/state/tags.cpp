@@ -106,9 +106,10 @@ class ParentReader {
     if (walked_.recorded_parents_of(id, out)) return false;
     load_grafts();
     if (grafts_.count(id) != 0) return false;  // a shallow boundary: its parents are absent
-    RG_TRY(bool decoded, read_parents(id, out));
-    if (decoded) return false;
-    out.clear();
+    // Read with our own reader first: the library follows a loop of deltas without end.
+    if (!objects_) objects_.emplace(repo_, false);  // each commit is read once
+    Result<std::optional<RawObject>> object = objects_->read(id);
+    if (object.ok() && !*object && objects_->endless_chain()) return object_not_found(id);
     git_commit* raw = nullptr;
     git_oid oid = id.oid();
     int rc = git_commit_lookup(&raw, repo_, &oid);
@@ -125,31 +126,6 @@ class ParentReader {
   }
 
  private:
-  // Reads the commit with our own reader, whose delta chains are bounded (the library follows a
-  // loop of deltas without end); true when it gave the parents. A commit in a form not decoded
-  // here is left to the library, whose reading and words stay the run's.
-  Result<bool> read_parents(const ObjectId& id, std::vector<ObjectId>& out) {
-    if (!objects_) objects_.emplace(repo_, false);  // each commit is read once
-    RG_TRY(std::optional<RawObject> object, objects_->read(id));
-    if (!object) return object_not_found(id);
-    if (object->type != GIT_OBJECT_COMMIT) return false;
-    CommitHeader header(object->data);
-    std::optional<CommitHeader::Field> field = header.next();
-    if (!field || field->name != "tree" || !git::parse_hex_id(field->value)) return false;
-    while ((field = header.next()) && field->name == "parent") {
-      std::optional<ObjectId> parent = git::parse_hex_id(field->value);
-      if (!parent) return false;
-      out.push_back(*parent);
-    }
-    std::string_view name, email;
-    for (std::string_view expected : {"author", "committer"}) {
-      if (!field || field->name != expected || !signature_identity(field->value, name, email))
-        return false;
-      field = header.next();
-    }
-    return true;
-  }
-
   void load_grafts() {
     if (grafts_loaded_) return;
     grafts_loaded_ = true;
@@ -285,17 +261,14 @@ Result<uint64_t> count_commits_between(git_repository* repo, const ObjectId& hea
 namespace rg {
 namespace {
 
-// HEAD's commit, peeled through our own reader (see peel.h); by the library where HEAD leads
-// elsewhere, so that its error stays the run's.
 Result<git::ObjectId> head_commit(git_repository* repo) {
   git_reference* ref = nullptr;
   if (git_repository_head(&ref, repo) == 0) {
     git::Ptr<git_reference> head(ref);
     git::ObjectReader reader(repo, false);
-    RG_TRY(std::optional<git::ObjectId> commit, git::peel_to_commit(reader, head.get()));
-    if (commit) return *commit;
+    RG_TRY_STATUS(git::guard_peel(reader, head.get()));
   } else {
-    git_error_clear();
+    git_error_clear();  // the peel below says what is wrong
   }
   git_object* raw = nullptr;
   RG_TRY_STATUS(git::check(git_revparse_single(&raw, repo, "HEAD^{commit}")));
