@@ -187,11 +187,19 @@ void write_delta_loop(const test::TempDir& dir, bool across_packs) {
   }
 }
 
-// The run, killed well before ctest's own time-out: the loop that the tests below guard against
-// eats memory at hundreds of megabytes a second.
-test::RunResult run_killed_after_30s(const test::TempDir& dir) {
-  return test::run_binary("timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"},
-                          dir.path(), {});
+// Runs the program in `dir`, killed well before ctest's own time-out (the loop that the tests
+// below guard against eats memory at hundreds of megabytes a second): it must fail with exactly
+// `err`.
+void expect_run_fails_with(const test::TempDir& dir, const std::string& err) {
+  const test::RunResult r = test::run_binary(
+      "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
+  EXPECT_TRUE(test::orderly(r));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, err);
+}
+
+std::string not_found(const std::string& id) {
+  return "An object with id " + id + " could not be found";
 }
 
 // A tag on an object that cannot be looked up: one of a loop of deltas, and one that is simply
@@ -204,10 +212,7 @@ TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
   for (const std::string& target : {std::string(40, '1'), std::string(40, '3')}) {
     SCOPED_TRACE(target);
     dir.write(".git/refs/tags/v1", target + "\n");
-    const test::RunResult r = run_killed_after_30s(dir);
-    EXPECT_TRUE(test::orderly(r));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "Error: An object with id " + target + " could not be found\n");
+    expect_run_fails_with(dir, "Error: " + not_found(target) + "\n");
   }
 }
 
@@ -219,10 +224,8 @@ TEST(HostileRepository, TagOnADeltaLoopAcrossTwoPacks) {
   test::make_repository(dir, {{"a.txt", "x\n"}});
   write_delta_loop(dir, true);
   dir.write(".git/refs/tags/v1", std::string(40, '2') + "\n");
-  const test::RunResult r = run_killed_after_30s(dir);
-  EXPECT_TRUE(test::orderly(r));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Error: invalid pack file - base entry delta is not in the same pack\n");
+  expect_run_fails_with(dir,
+                        "Error: invalid pack file - base entry delta is not in the same pack\n");
 }
 
 // HEAD's branch on one of a loop of deltas: the walk cannot start.
@@ -231,12 +234,8 @@ TEST(HostileRepository, HeadOnADeltaLoop) {
   test::make_repository(dir, {{"a.txt", "x\n"}});
   write_delta_loop(dir, false);
   dir.write(".git/refs/heads/main", std::string(40, '1') + "\n");
-  const test::RunResult r = run_killed_after_30s(dir);
-  EXPECT_TRUE(test::orderly(r));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
-            "Error: Failed to traverse Git commit history\n\nCaused by:\n    An object with id " +
-                std::string(40, '1') + " could not be found\n");
+  expect_run_fails_with(dir, "Error: Failed to traverse Git commit history\n\nCaused by:\n    " +
+                                 not_found(std::string(40, '1')) + "\n");
 }
 
 // The latest tag on a commit the walk did not reach, whose parent is one of a loop of deltas:
@@ -253,10 +252,7 @@ TEST(HostileRepository, UnreachedTaggedCommitWithAParentOnADeltaLoop) {
       test::git(dir.path(), {"hash-object", "-t", "commit", "-w", "--literally", "raw-commit"}));
   fs::remove(dir.path() / "raw-commit");
   dir.write(".git/refs/tags/v1", id + "\n");
-  const test::RunResult r = run_killed_after_30s(dir);
-  EXPECT_TRUE(test::orderly(r));
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Error: An object with id " + std::string(40, '1') + " could not be found\n");
+  expect_run_fails_with(dir, "Error: " + not_found(std::string(40, '1')) + "\n");
 }
 
 // A `.git` file naming no repository (or itself, or a device) is no repository there; one that
