@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -22,6 +23,8 @@ struct Channel {
   std::deque<ObjectId> queue;
   bool sender_alive = true;
   bool receiver_alive = true;
+  // Set under `mutex` by ChannelStop; read without it between the worker's commits.
+  std::atomic<bool> stopped{false};
   // Whether the receiver sleeps on `arrived`: a send wakes it only then, since a wake-up per
   // id cost the walk more than its own work.
   bool receiver_waiting = false;
@@ -67,7 +70,8 @@ std::optional<ObjectId> CommitReceiver::receive() {
   if (!ch_) return std::nullopt;
   std::unique_lock lock(ch_->mutex);
   ch_->receiver_waiting = true;
-  ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->arrived.wait(
+      lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive || ch_->stopped.load(); });
   ch_->receiver_waiting = false;
   if (ch_->queue.empty()) return std::nullopt;
   ObjectId id = ch_->queue.front();
@@ -79,13 +83,29 @@ bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
   if (!ch_ || max == 0) return false;
   std::unique_lock lock(ch_->mutex);
   ch_->receiver_waiting = true;
-  ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->arrived.wait(
+      lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive || ch_->stopped.load(); });
   ch_->receiver_waiting = false;
   if (ch_->queue.empty()) return false;
   size_t n = std::min(max, ch_->queue.size());
   out.insert(out.end(), ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
   ch_->queue.erase(ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
   return true;
+}
+
+bool CommitReceiver::stopped() const { return ch_ && ch_->stopped.load(std::memory_order_relaxed); }
+
+ChannelStop CommitReceiver::stopper() const { return ChannelStop(ch_); }
+
+void ChannelStop::stop() {
+  if (!ch_) return;
+  {
+    std::lock_guard lock(ch_->mutex);
+    ch_->stopped.store(true);
+    ch_->receiver_alive = false;
+    ch_->queue.clear();
+  }
+  ch_->arrived.notify_all();
 }
 
 CommitReceiver& CommitReceiver::operator=(CommitReceiver&& other) noexcept {
@@ -421,6 +441,7 @@ Result<ChurnResult> ChurnWorker::run() && {
       tbb::parallel_for(size_t{0}, runs, [&](size_t r) {
         ObjectReader& local = *pool_readers.local();
         for (size_t i = r * kRun; i < std::min(batch.size(), (r + 1) * kRun); ++i) {
+          if (receiver.stopped()) return;  // nobody waits for the rest
           local.clear_missed();
           diffed[i] = diff_commit(batch[i], local);
           // What the packs alone could not answer is left to the worker's full reader.
@@ -435,6 +456,7 @@ Result<ChurnResult> ChurnWorker::run() && {
       packs->drop_pack_data();
     }
     for (size_t i = 0; i < batch.size(); ++i) {
+      if (receiver.stopped()) return result;
       Diffed& d = diffed[i];
       if (d.kind == Diffed::Kind::Retry) d = diff_commit(batch[i], reader);
       if (d.kind == Diffed::Kind::Failed) return std::move(*d.error);
@@ -458,14 +480,22 @@ Result<ChurnResult> ChurnWorker::run() && {
 }
 
 Result<ChurnThread> ChurnThread::start(ChurnWorker worker) {
+  ChannelStop stop = worker.receiver.stopper();
   RG_TRY(WorkerThread<Result<ChurnResult>> thread,
          WorkerThread<Result<ChurnResult>>::start([worker = std::move(worker)]() mutable {
            return std::move(worker).run();
          }).context("Failed to start the churn worker thread"));
-  return ChurnThread(std::move(thread));
+  return ChurnThread(std::move(thread), std::move(stop));
+}
+
+ChurnThread::~ChurnThread() {
+  if (!stop_) return;
+  stop_->stop();
+  (void)thread_.join();
 }
 
 Result<ChurnResult> ChurnThread::join() {
+  stop_.reset();
   std::optional<Result<ChurnResult>> result = thread_.join();
   if (!result) fault("churn worker thread ended without a result");
   return std::move(*result);
