@@ -384,8 +384,12 @@ Diffed diff_commit(const ObjectId& id, ObjectReader& reader) {
 }
 
 // Ids taken from the channel at once: enough to keep the pool busy, few enough that a stop
-// soon after the walk's end wastes little.
-constexpr size_t kBatch = 1024;
+// soon after the walk's end wastes little. Every batch ends in a wait for its last run: 1024
+// ids made 16 runs, one more than a 15-thread pool takes at once, so each batch took two
+// rounds of runs for one run's worth more work. With 4096 (64 runs) the tail weighs a quarter
+// as much: a full churn of the real-shaped 80,000-commit history took 0.34 s instead of
+// 0.47 s (2.7 s of processor time instead of 3.0 s), at the same peak memory.
+constexpr size_t kBatch = 4096;
 // Consecutive commits share most trees and delta bases: each task diffs a run of them with one
 // reader. Measured on an 81,600-commit history (full churn, 15 threads): runs of 8 with 1 MiB
 // per reader took 15.5 s of processor time, runs of 64 with 2 MiB 12.6 s (peak 184 MiB; 4 MiB
