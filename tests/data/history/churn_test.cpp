@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -392,6 +393,47 @@ TEST_F(ChurnWorkerRun, AbsentReceivedIdFailsTheWorker) {
   EXPECT_EQ(result.error().chain(),
             (std::vector<std::string>{"An object with id " + std::string(40, '4') +
                                       " could not be found"}));
+}
+
+// Ids that arrive while the worker counts an earlier batch are diffed meanwhile; they count
+// as though diffed one after the other, a failure among them included.
+TEST_F(ChurnWorkerRun, LaterBatchesOfARunningWalkCountInChannelOrder) {
+  ObjectId absent;
+  absent.bytes.fill(0x44);
+  struct Case {
+    std::vector<ObjectId> later;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {{ids[2], ids[3], ids[4]}, std::nullopt},
+      {{ids[2], absent, ids[3]},
+       "An object with id " + std::string(40, '4') + " could not be found"},
+  };
+  for (const Case& c : cases) {
+    auto [sender, receiver] = make_commit_channel();
+    auto progress = std::make_shared<WalkProgress>();
+    Result<Ptr<git_repository>> clone = clone_handle(handle.get());
+    ASSERT_TRUE(clone.ok());
+    ASSERT_TRUE(sender.send(ids[0]).ok());
+    ASSERT_TRUE(sender.send(ids[1]).ok());
+    Result<ChurnThread> thread = ChurnThread::start(
+        ChurnWorker{std::move(*clone), std::move(receiver), 100, progress, nullptr});
+    ASSERT_TRUE(thread.ok());
+    // Time for the worker to take the first two alone (the counts cannot depend on it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const ObjectId& id : c.later) ASSERT_TRUE(sender.send(id).ok());
+    finish_walk(std::move(sender), *progress, 2 + c.later.size());
+    Result<ChurnResult> result = thread->join();
+    if (c.error) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().chain(), (std::vector<std::string>{*c.error}));
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->commits_processed, 5u);
+    EXPECT_EQ(result->file_changes,
+              (FileChanges{{"common", 5}, {"f0", 1}, {"f1", 1}, {"f2", 1}, {"f3", 1}, {"f4", 1}}));
+  }
 }
 
 // An error path drops the thread while the walk's sender lives and ids are still queued: the
