@@ -1,11 +1,11 @@
 // Hostile repositories, end to end: damaged object stores, odd references and layouts. Each
 // gives the summary or the error value the run prescribes, never a crash or a hang.
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <fstream>
 
 #include "hostile.h"
+#include "support/hand_pack.h"
 
 namespace rg {
 namespace {
@@ -169,50 +169,90 @@ TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
   EXPECT_NE(r.out.find("\"numberOfCommits\": 1,"), std::string::npos) << r.out;
 }
 
-// A tag on an object that cannot be looked up: one of a pack's two REF_DELTA entries whose bases
-// are each other, which the Git library resolves without end, its memory growing; and one that is
-// simply absent. Peeled through our own reader, both end the run at once in the same words.
+// Two objects stored as REF_DELTA entries whose bases are each other, which the Git library
+// resolves without end, its memory growing: ids 11...11 and 22...22, both in one pack or one in
+// each of two packs.
+const std::string kLoopFirst(20, '\x11'), kLoopSecond(20, '\x22');
+const std::string kLoopDelta("\x05\x05\x05hello", 8);  // sizes 5 -> 5, then 5 bytes inserted
+
+void write_delta_loop(const test::TempDir& dir, bool across_packs) {
+  const fs::path pack_dir = dir.path() / ".git/objects/pack";
+  const test::RefDeltaEntry first{kLoopFirst, kLoopSecond, kLoopDelta};
+  const test::RefDeltaEntry second{kLoopSecond, kLoopFirst, kLoopDelta};
+  if (across_packs) {
+    test::write_ref_delta_pack(pack_dir, "loop-a", {first});
+    test::write_ref_delta_pack(pack_dir, "loop-b", {second});
+  } else {
+    test::write_ref_delta_pack(pack_dir, "loop", {first, second});
+  }
+}
+
+// Runs the program in `dir`, killed well before ctest's own time-out (the loop that the tests
+// below guard against eats memory at hundreds of megabytes a second): it must fail with exactly
+// `err`.
+void expect_run_fails_with(const test::TempDir& dir, const std::string& err) {
+  const test::RunResult r = test::run_binary(
+      "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
+  EXPECT_TRUE(test::orderly(r));
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, err);
+}
+
+std::string not_found(const std::string& id) {
+  return "An object with id " + id + " could not be found";
+}
+
+// A tag on an object that cannot be looked up: one of a loop of deltas, and one that is simply
+// absent. Peeled through our own reader, both end the run at once in the same words.
 TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
   test::TempDir dir;
   test::make_repository(dir, {{"a.txt", "x\n"}});
-  const std::string first(20, '\x11'), second(20, '\x22');
-  const std::string delta("\x05\x05\x05hello", 8);  // sizes 5 -> 5, then 5 bytes inserted
-  auto entry = [&](const std::string& base) {
-    std::string packed(compressBound(delta.size()), '\0');
-    uLongf size = packed.size();
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size,
-                       reinterpret_cast<const Bytef*>(delta.data()), delta.size()),
-              Z_OK);
-    packed.resize(size);
-    return std::string(1, static_cast<char>(7 << 4 | delta.size())) + base + packed;
-  };
-  const std::string header("PACK\0\0\0\x02\0\0\0\x02", 12);
-  const std::string pack_trailer(20, '\x5a');  // neither reader checks it against the data
-  const std::string pack = header + entry(second) + entry(first) + pack_trailer;
-  const uint32_t offsets[] = {12, static_cast<uint32_t>(12 + entry(second).size())};
-  auto be32 = [](uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
-                       static_cast<char>(v >> 8), static_cast<char>(v)};
-  };
-  std::string index = "\xfftOc" + be32(2);
-  for (int bucket = 0; bucket < 256; ++bucket)
-    index += be32(bucket < 0x11 ? 0 : bucket < 0x22 ? 1 : 2);
-  index += first + second + be32(0) + be32(0) + be32(offsets[0]) + be32(offsets[1]);
-  index += pack_trailer + std::string(20, '\0');
-  dir.write(".git/objects/pack/pack-loop.pack", pack);
-  dir.write(".git/objects/pack/pack-loop.idx", index);
+  write_delta_loop(dir, false);
 
   for (const std::string& target : {std::string(40, '1'), std::string(40, '3')}) {
     SCOPED_TRACE(target);
     dir.write(".git/refs/tags/v1", target + "\n");
-    // Killed well before ctest's own time-out: the loop that this guards against eats memory
-    // at hundreds of megabytes a second.
-    const test::RunResult r = test::run_binary(
-        "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
-    EXPECT_TRUE(test::orderly(r));
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "Error: An object with id " + target + " could not be found\n");
+    expect_run_fails_with(dir, "Error: " + not_found(target) + "\n");
   }
+}
+
+// The loop split between two packs: each entry's base is found only in the other pack. Neither
+// git nor the library reads a delta whose base lies outside its own pack (git takes the object
+// for missing), so there is no loop to follow: the library's error ends the run at once.
+TEST(HostileRepository, TagOnADeltaLoopAcrossTwoPacks) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"a.txt", "x\n"}});
+  write_delta_loop(dir, true);
+  dir.write(".git/refs/tags/v1", std::string(40, '2') + "\n");
+  expect_run_fails_with(dir,
+                        "Error: invalid pack file - base entry delta is not in the same pack\n");
+}
+
+// HEAD's branch on one of a loop of deltas: the walk cannot start.
+TEST(HostileRepository, HeadOnADeltaLoop) {
+  test::TempDir dir;
+  test::make_repository(dir, {{"a.txt", "x\n"}});
+  write_delta_loop(dir, false);
+  dir.write(".git/refs/heads/main", std::string(40, '1') + "\n");
+  expect_run_fails_with(dir, "Error: Failed to traverse Git commit history\n\nCaused by:\n    " +
+                                 not_found(std::string(40, '1')) + "\n");
+}
+
+// The latest tag on a commit the walk did not reach, whose parent is one of a loop of deltas:
+// the count of Unreleased commits reads that parent itself.
+TEST(HostileRepository, UnreachedTaggedCommitWithAParentOnADeltaLoop) {
+  test::TempDir dir;
+  make_history(dir);
+  write_delta_loop(dir, false);
+  const std::string tree = trimmed(test::git(dir.path(), {"rev-parse", "HEAD^{tree}"}));
+  dir.write("raw-commit", "tree " + tree + "\nparent " + std::string(40, '1') +
+                              "\nauthor A <a@b.c> 1800000000 +0000\n"
+                              "committer C <c@d.e> 1800000000 +0000\n\nside\n");
+  const std::string id = trimmed(
+      test::git(dir.path(), {"hash-object", "-t", "commit", "-w", "--literally", "raw-commit"}));
+  fs::remove(dir.path() / "raw-commit");
+  dir.write(".git/refs/tags/v1", id + "\n");
+  expect_run_fails_with(dir, "Error: " + not_found(std::string(40, '1')) + "\n");
 }
 
 // A `.git` file naming no repository (or itself, or a device) is no repository there; one that

@@ -2,8 +2,10 @@
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -22,6 +24,8 @@ struct Channel {
   std::deque<ObjectId> queue;
   bool sender_alive = true;
   bool receiver_alive = true;
+  // Set under `mutex` by ChannelStop; read without it between the worker's commits.
+  std::atomic<bool> stopped{false};
   // Whether the receiver sleeps on `arrived`: a send wakes it only then, since a wake-up per
   // id cost the walk more than its own work.
   bool receiver_waiting = false;
@@ -67,7 +71,8 @@ std::optional<ObjectId> CommitReceiver::receive() {
   if (!ch_) return std::nullopt;
   std::unique_lock lock(ch_->mutex);
   ch_->receiver_waiting = true;
-  ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->arrived.wait(
+      lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive || ch_->stopped.load(); });
   ch_->receiver_waiting = false;
   if (ch_->queue.empty()) return std::nullopt;
   ObjectId id = ch_->queue.front();
@@ -79,13 +84,29 @@ bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
   if (!ch_ || max == 0) return false;
   std::unique_lock lock(ch_->mutex);
   ch_->receiver_waiting = true;
-  ch_->arrived.wait(lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive; });
+  ch_->arrived.wait(
+      lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive || ch_->stopped.load(); });
   ch_->receiver_waiting = false;
   if (ch_->queue.empty()) return false;
   size_t n = std::min(max, ch_->queue.size());
   out.insert(out.end(), ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
   ch_->queue.erase(ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
   return true;
+}
+
+bool CommitReceiver::stopped() const { return ch_ && ch_->stopped.load(std::memory_order_relaxed); }
+
+ChannelStop CommitReceiver::stopper() const { return ChannelStop(ch_); }
+
+void ChannelStop::stop() {
+  if (!ch_) return;
+  {
+    std::lock_guard lock(ch_->mutex);
+    ch_->stopped.store(true);
+    ch_->receiver_alive = false;
+    ch_->queue.clear();
+  }
+  ch_->arrived.notify_all();
 }
 
 CommitReceiver& CommitReceiver::operator=(CommitReceiver&& other) noexcept {
@@ -364,8 +385,12 @@ Diffed diff_commit(const ObjectId& id, ObjectReader& reader) {
 }
 
 // Ids taken from the channel at once: enough to keep the pool busy, few enough that a stop
-// soon after the walk's end wastes little.
-constexpr size_t kBatch = 1024;
+// soon after the walk's end wastes little. Every batch ends in a wait for its last run: 1024
+// ids made 16 runs, one more than a 15-thread pool takes at once, so each batch took two
+// rounds of runs for one run's worth more work. With 4096 (64 runs) the tail weighs a quarter
+// as much: a full churn of the real-shaped 80,000-commit history took 0.34 s instead of
+// 0.47 s (2.7 s of processor time instead of 3.0 s), its peak 120 MiB against 116.
+constexpr size_t kBatch = 4096;
 // Consecutive commits share most trees and delta bases: each task diffs a run of them with one
 // reader. Measured on an 81,600-commit history (full churn, 15 threads): runs of 8 with 1 MiB
 // per reader took 15.5 s of processor time, runs of 64 with 2 MiB 12.6 s (peak 184 MiB; 4 MiB
@@ -395,46 +420,80 @@ Result<ChurnResult> ChurnWorker::run() && {
   ObjectReader reader(repo.get(), true, packs, kWorkerReaderCache);
   tbb::enumerable_thread_specific<std::unique_ptr<ObjectReader>> pool_readers(
       [&] { return ObjectReader::packs_only(packs, kPoolReaderCache); });
-  std::vector<ObjectId> batch;
-  std::vector<Diffed> diffed;
+
+  // How many ids to take next once `counted` commits are processed: without a pool size the
+  // worker only keeps pace with the walk and stops when it ends, one commit at a time, as many
+  // as the walk leaves time for, so that the pool's threads (and their readers' memory) go to
+  // the walk. With one, the user waits for a fixed number of commits, and the pool shortens
+  // that wait; once the walk has ended, no more than the stop rule can still need.
+  auto wanted_after = [&](uint64_t counted) -> size_t {
+    if (!churn_pool_size) return 1;
+    if (!progress->walk_done.load(std::memory_order_acquire)) return kBatch;
+    uint64_t target =
+        std::min(*churn_pool_size, progress->total_commits.load(std::memory_order_acquire));
+    if (target <= counted) return 1;
+    return static_cast<size_t>(std::min<uint64_t>(kBatch, target - counted));
+  };
+  // Diffs a batch on the pool; what it leaves as Retry is for the worker's own reader.
+  auto diff_on_pool = [&](const std::vector<ObjectId>& ids, std::vector<Diffed>& out) {
+    out.assign(ids.size(), Diffed{});
+    if (ids.size() <= 1) return;
+    size_t runs = (ids.size() + kRun - 1) / kRun;
+    tbb::parallel_for(size_t{0}, runs, [&](size_t r) {
+      ObjectReader& local = *pool_readers.local();
+      for (size_t i = r * kRun; i < std::min(ids.size(), (r + 1) * kRun); ++i) {
+        if (receiver.stopped()) return;  // nobody waits for the rest
+        local.clear_missed();
+        out[i] = diff_commit(ids[i], local);
+        // What the packs alone could not answer is left to the worker's full reader.
+        if (local.missed()) out[i] = Diffed{};
+      }
+    });
+  };
+
+  std::vector<ObjectId> batch, next_batch;
+  std::vector<Diffed> diffed, next_diffed;
+  bool have_next = false;  // next_batch was received and diffed
   size_t since_drop = 0;
   for (;;) {
-    batch.clear();
-    // Without a pool size the worker only keeps pace with the walk and stops when it ends:
-    // one commit at a time, as many as the walk leaves time for, so that the pool's threads
-    // (and their readers' memory) go to the walk. With one, the user waits for a fixed number
-    // of commits, and the pool shortens that wait.
-    size_t wanted = churn_pool_size ? kBatch : 1;
-    if (churn_pool_size && progress->walk_done.load(std::memory_order_acquire)) {
-      // The end is in sight: take no more than the stop rule can still need.
-      uint64_t target =
-          std::min(*churn_pool_size, progress->total_commits.load(std::memory_order_acquire));
-      if (target > result.commits_processed)
-        wanted = static_cast<size_t>(std::min<uint64_t>(kBatch, target - result.commits_processed));
-      else
-        wanted = 1;
+    if (have_next) {
+      std::swap(batch, next_batch);
+      std::swap(diffed, next_diffed);
+      have_next = false;
+    } else {
+      batch.clear();
+      if (!receiver.receive_some(batch, wanted_after(result.commits_processed))) return result;
+      diff_on_pool(batch, diffed);
     }
-    if (!receiver.receive_some(batch, wanted)) return result;
-    diffed.assign(batch.size(), Diffed{});
-    if (batch.size() > 1) {
-      size_t runs = (batch.size() + kRun - 1) / kRun;
-      tbb::parallel_for(size_t{0}, runs, [&](size_t r) {
-        ObjectReader& local = *pool_readers.local();
-        for (size_t i = r * kRun; i < std::min(batch.size(), (r + 1) * kRun); ++i) {
-          local.clear_missed();
-          diffed[i] = diff_commit(batch[i], local);
-          // What the packs alone could not answer is left to the worker's full reader.
-          if (local.missed()) diffed[i] = Diffed{};
+    // The batch's trees lie all over the packs, and nearly all of their pages stayed resident
+    // to the end: on an 80,000-commit history the whole pack, 82 of a 257 MiB peak. Given back
+    // once a batch, what stays is what one batch touches. The index stays: every batch
+    // searches all over it, and faulting it in again for each batch tripled a full churn of a
+    // million commits (13 s to 30 s).
+    if (batch.size() > 1) packs->drop_pack_data();
+
+    // Counting a batch in order is the worker's alone (a tenth of a full churn): meanwhile the
+    // pool diffs the next one, when the stop rule may still need it even if every commit of
+    // this batch counts. Taking it early changes no count: what the rule leaves is dropped.
+    tbb::task_group next_on_pool;
+    if (churn_pool_size && batch.size() > 1) {
+      size_t more = wanted_after(result.commits_processed + batch.size());
+      if (more > 1 || !progress->walk_done.load(std::memory_order_acquire)) {
+        next_batch.clear();
+        if (receiver.receive_some(next_batch, more)) {
+          have_next = true;
+          next_on_pool.run([&] { diff_on_pool(next_batch, next_diffed); });
         }
-      });
-      // The batch's trees lie all over the packs, and nearly all of their pages stayed
-      // resident to the end: on an 80,000-commit history the whole pack, 82 of a 257 MiB
-      // peak. Given back once a batch, what stays is what one batch touches. The index stays:
-      // every batch searches all over it, and faulting it in again for each batch tripled a
-      // full churn of a million commits (13 s to 30 s).
-      packs->drop_pack_data();
+      }
     }
+    // Waits for the pool's batch on every way out of the count: it reads this frame.
+    struct WaitForPool {
+      tbb::task_group& group;
+      ~WaitForPool() { group.wait(); }
+    } wait_for_pool{next_on_pool};
+
     for (size_t i = 0; i < batch.size(); ++i) {
+      if (receiver.stopped()) return result;
       Diffed& d = diffed[i];
       if (d.kind == Diffed::Kind::Retry) d = diff_commit(batch[i], reader);
       if (d.kind == Diffed::Kind::Failed) return std::move(*d.error);
@@ -458,14 +517,22 @@ Result<ChurnResult> ChurnWorker::run() && {
 }
 
 Result<ChurnThread> ChurnThread::start(ChurnWorker worker) {
+  ChannelStop stop = worker.receiver.stopper();
   RG_TRY(WorkerThread<Result<ChurnResult>> thread,
          WorkerThread<Result<ChurnResult>>::start([worker = std::move(worker)]() mutable {
            return std::move(worker).run();
          }).context("Failed to start the churn worker thread"));
-  return ChurnThread(std::move(thread));
+  return ChurnThread(std::move(thread), std::move(stop));
+}
+
+ChurnThread::~ChurnThread() {
+  if (!stop_) return;
+  stop_->stop();
+  (void)thread_.join();
 }
 
 Result<ChurnResult> ChurnThread::join() {
+  stop_.reset();
   std::optional<Result<ChurnResult>> result = thread_.join();
   if (!result) fault("churn worker thread ended without a result");
   return std::move(*result);

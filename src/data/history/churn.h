@@ -33,6 +33,7 @@ struct ChurnResult {
 // is gone and every queued id was delivered. Dropping the receiver discards the queue.
 class CommitSender;
 class CommitReceiver;
+class ChannelStop;
 std::pair<CommitSender, CommitReceiver> make_commit_channel();
 
 namespace detail {
@@ -59,6 +60,10 @@ class CommitReceiver {
   // Waits as receive() does for one id, then takes every id queued behind it, up to `max` in
   // all, appending them to `out` in order; false when the channel is closed and empty.
   bool receive_some(std::vector<ObjectId>& out, size_t max);
+  // Whether the channel was stopped (see ChannelStop); cheap enough to ask after every id.
+  bool stopped() const;
+  // A handle that stops this channel from another thread.
+  ChannelStop stopper() const;
   CommitReceiver(CommitReceiver&&) noexcept = default;
   CommitReceiver& operator=(CommitReceiver&&) noexcept;
   ~CommitReceiver();  // later sends fail
@@ -66,6 +71,19 @@ class CommitReceiver {
  private:
   friend std::pair<CommitSender, CommitReceiver> make_commit_channel();
   explicit CommitReceiver(std::shared_ptr<detail::Channel> ch) : ch_(std::move(ch)) {}
+  std::shared_ptr<detail::Channel> ch_;
+};
+
+// Ends a channel on behalf of whoever waits for its receiver: the queued ids are discarded, a
+// waiting receive wakes, every later receive reports the channel closed and empty, later sends
+// fail and stopped() holds. Safe from any thread, any number of times.
+class ChannelStop {
+ public:
+  void stop();
+
+ private:
+  friend class CommitReceiver;
+  explicit ChannelStop(std::shared_ptr<detail::Channel> ch) : ch_(std::move(ch)) {}
   std::shared_ptr<detail::Channel> ch_;
 };
 
@@ -90,7 +108,8 @@ struct ChurnWorker {
   std::shared_ptr<const WalkProgress> progress;
   std::shared_ptr<const PackFiles> packs;  // the walk's mapped packs, or null: map them anew
 
-  // Receives, diffs and counts until the stop rule holds or the channel is closed and empty.
+  // Receives, diffs and counts until the stop rule holds, the channel is closed and empty, or
+  // the channel was stopped (then what was counted is returned, for nobody to read).
   // With a pool size, the ids waiting in the channel are diffed together on the worker pool,
   // and their results counted in channel order with the stop rule checked after each, so the
   // result is that of diffing one commit after the other. Failure: the first read or diff
@@ -99,8 +118,10 @@ struct ChurnWorker {
   Result<ChurnResult> run() &&;
 };
 
-// The churn thread. Destroying it without join() detaches the thread (its result is dropped),
-// so an error path never waits for it and never terminates the process.
+// The churn thread. Destroying it without join() stops the worker's channel, so that the
+// worker ends after the commit it is diffing, and waits for that: an error path drops the
+// result, and no worker is left running into the process's exit (where the library and the
+// task scheduler it reads through are torn down under it, and its memory reads as leaked).
 class ChurnThread {
  public:
   // Starts `worker` on a new thread. Failure: "Failed to start the churn worker thread".
@@ -108,9 +129,16 @@ class ChurnThread {
   // Waits for the worker and takes its result. Call once.
   Result<ChurnResult> join();
 
+  ChurnThread(ChurnThread&& other) noexcept
+      : thread_(std::move(other.thread_)), stop_(std::exchange(other.stop_, std::nullopt)) {}
+  ChurnThread& operator=(ChurnThread&&) = delete;
+  ~ChurnThread();
+
  private:
-  explicit ChurnThread(WorkerThread<Result<ChurnResult>> thread) : thread_(std::move(thread)) {}
+  ChurnThread(WorkerThread<Result<ChurnResult>> thread, ChannelStop stop)
+      : thread_(std::move(thread)), stop_(std::move(stop)) {}
   WorkerThread<Result<ChurnResult>> thread_;
+  std::optional<ChannelStop> stop_;  // reset by join(); empty once moved from
 };
 
 }  // namespace rg::git

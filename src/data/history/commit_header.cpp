@@ -36,6 +36,13 @@ std::optional<CommitHeader::Field> CommitHeader::next() {
   return std::nullopt;
 }
 
+std::optional<std::string_view> header_value(std::string_view raw, std::string_view name) {
+  CommitHeader header(raw);
+  while (std::optional<CommitHeader::Field> field = header.next())
+    if (field->name == name) return field->value;
+  return std::nullopt;
+}
+
 std::optional<ObjectId> parse_hex_id(std::string_view hex) {
   if (hex.size() != 2 * GIT_OID_RAWSZ) return std::nullopt;
   ObjectId id;

@@ -30,6 +30,9 @@ class CommitHeader {
   std::string_view rest_;
 };
 
+// The value of the first header line named `name`; nullopt when there is none.
+std::optional<std::string_view> header_value(std::string_view raw, std::string_view name);
+
 // 40 hexadecimal digits (either case) as an id; nullopt for anything else.
 std::optional<ObjectId> parse_hex_id(std::string_view hex);
 

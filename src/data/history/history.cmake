@@ -3,6 +3,7 @@
 add_library(repoglim_history STATIC
   data/history/repository.cpp
   data/history/commit_header.cpp
+  data/history/peel.cpp
   data/history/mailmap.cpp
   data/history/trailers.cpp
   data/history/traversal.cpp

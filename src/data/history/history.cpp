@@ -25,8 +25,8 @@ Result<CommitSummary> run(git_repository* repo, const InfoOptions& options) {
   WalkOptions walk_options;
   walk_options.no_merges = options.no_merges;
   walk_options.ignore_author = options.ignore_author ? &*options.ignore_author : nullptr;
-  // On failure `sender` closes the channel as it goes out of scope and `churn` lets the worker
-  // run out unwaited.
+  // On failure `churn` stops the worker at its next commit and waits for that, and `sender`
+  // closes the channel as it goes out of scope.
   RG_TRY(CommitSummary summary, walk_commits(std::move(walk), walk_options, sender));
   finish_walk(std::move(sender), *progress, summary.total_number_of_commits);
 

@@ -7,6 +7,7 @@
 #include "data/history/commit_header.h"
 #include "data/history/commit_records.h"
 #include "data/history/mailmap.h"
+#include "data/history/peel.h"
 #include "data/objects/object_reader.h"
 #include "util/fault.h"
 #include "util/file_read.h"
@@ -196,12 +197,13 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
   git_reference* ref_raw = nullptr;
   RG_TRY_STATUS(check(git_repository_head(&ref_raw, repo)));
   Ptr<git_reference> head_ref(ref_raw);
+  auto state = std::make_unique<State>(repo, mailmap);
+  RG_TRY_STATUS(guard_peel(state->reader, head_ref.get()));
   git_object* commit_raw = nullptr;
   RG_TRY_STATUS(check(git_reference_peel(&commit_raw, head_ref.get(), GIT_OBJECT_COMMIT)));
   Ptr<git_object> commit(commit_raw);
   ObjectId head = ObjectId::from(*git_object_id(commit.get()));
 
-  auto state = std::make_unique<State>(repo, mailmap);
   ParentMap::Sources& known = *state->known;
   known.shallow = read_shallow(repo);
   if (commit_graph_enabled(repo))

@@ -627,6 +627,8 @@ std::optional<RawObject> ObjectReader::read_packed(const ObjectId& id) {
   return std::nullopt;
 }
 
+bool ObjectReader::endless_chain() const { return packs_->endless_chain; }
+
 Result<std::optional<RawObject>> ObjectReader::read(const ObjectId& id) {
   if (std::optional<RawObject> object = read_packed(id)) return object;
   // The library would follow such a chain without end, its memory growing (two REF_DELTA

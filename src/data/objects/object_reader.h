@@ -104,6 +104,8 @@ class ObjectReader {
   // real one (a loop of deltas): such an object cannot be looked up. An error when it cannot
   // be read (the library's message).
   Result<std::optional<RawObject>> read(const ObjectId& id);
+  // Whether the last read found its object at the end of such a chain rather than absent.
+  bool endless_chain() const;
 
   // The object from the mapped packs alone: nullopt when it is in none of them, or when its
   // entry does not decode (read() then leaves it to the library).

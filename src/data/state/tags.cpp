@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/history/commit_header.h"
+#include "data/history/peel.h"
 #include "data/history/traversal.h"
 #include "data/objects/object_reader.h"
 #include "data/state/reference_name.h"
@@ -105,6 +106,10 @@ class ParentReader {
     if (walked_.recorded_parents_of(id, out)) return false;
     load_grafts();
     if (grafts_.count(id) != 0) return false;  // a shallow boundary: its parents are absent
+    // Read with our own reader first: the library follows a loop of deltas without end.
+    if (!objects_) objects_.emplace(repo_, false);  // each commit is read once
+    Result<std::optional<RawObject>> object = objects_->read(id);
+    if (object.ok() && !*object && objects_->endless_chain()) return object_not_found(id);
     git_commit* raw = nullptr;
     git_oid oid = id.oid();
     int rc = git_commit_lookup(&raw, repo_, &oid);
@@ -141,6 +146,7 @@ class ParentReader {
 
   git_repository* repo_;
   const ParentMap& walked_;
+  std::optional<ObjectReader> objects_;  // made at the first commit the walk did not decode
   std::unordered_set<ObjectId, ObjectIdHash> grafts_;
   bool grafts_loaded_ = false;
 };
@@ -164,23 +170,12 @@ Result<IdSet> traverse(ParentReader& reader, const ObjectId& tip, size_t expecte
   return seen;
 }
 
-// Tags naming tags are followed this far at most: a crafted pack index can give a tag object the
-// id its own "object" line names.
-constexpr int kMaxPeel = 1000;
-
 // What a tag reference finally names: the commit and its committer time, or nothing for a tree
 // or a blob.
 struct Peeled {
   ObjectId commit;
   int64_t time = 0;
 };
-
-std::optional<std::string_view> header_value(std::string_view raw, std::string_view name) {
-  CommitHeader header(raw);
-  while (std::optional<CommitHeader::Field> field = header.next())
-    if (field->name == name) return field->value;
-  return std::nullopt;
-}
 
 // The library's answer for a reference whose objects our reader read but cannot decode, so
 // that its error message (or its more lenient reading) stays the run's.
@@ -194,26 +189,16 @@ Result<std::optional<Peeled>> peel_by_library(git_reference* ref) {
       Peeled{ObjectId::from(*git_object_id(peeled.get())), git_commit_time(commit)});
 }
 
-// Follows `ref` (a direct reference) through tag objects with our own reader, whose delta
-// chains are bounded: the library follows a loop of deltas without end.
+// Follows `ref` (a direct reference) through tag objects with our own reader.
 Result<std::optional<Peeled>> peel(ObjectReader& reader, git_reference* ref) {
-  ObjectId id = ObjectId::from(*git_reference_target(ref));
-  for (int depth = 0; depth < kMaxPeel; ++depth) {
-    RG_TRY(std::optional<RawObject> object, reader.read(id));
-    if (!object) return object_not_found(id);
-    if (object->type == GIT_OBJECT_COMMIT) {
-      std::optional<std::string_view> committer = header_value(object->data, "committer");
-      std::optional<int64_t> time = committer ? signature_time(*committer) : std::nullopt;
-      if (!time) return peel_by_library(ref);
-      return std::optional<Peeled>(Peeled{id, *time});
-    }
-    if (object->type != GIT_OBJECT_TAG) return std::optional<Peeled>();
-    std::optional<std::string_view> target = header_value(object->data, "object");
-    std::optional<ObjectId> next = target ? git::parse_hex_id(*target) : std::nullopt;
-    if (!next) return peel_by_library(ref);
-    id = *next;
-  }
-  return object_not_found(id);
+  RG_TRY(std::optional<PeeledObject> peeled,
+         peel_tags(reader, ObjectId::from(*git_reference_target(ref))));
+  if (!peeled) return peel_by_library(ref);
+  if (peeled->object.type != GIT_OBJECT_COMMIT) return std::optional<Peeled>();
+  std::optional<std::string_view> committer = header_value(peeled->object.data, "committer");
+  std::optional<int64_t> time = committer ? signature_time(*committer) : std::nullopt;
+  if (!time) return peel_by_library(ref);
+  return std::optional<Peeled>(Peeled{peeled->id, *time});
 }
 
 }  // namespace
@@ -277,6 +262,14 @@ namespace rg {
 namespace {
 
 Result<git::ObjectId> head_commit(git_repository* repo) {
+  git_reference* ref = nullptr;
+  if (git_repository_head(&ref, repo) == 0) {
+    git::Ptr<git_reference> head(ref);
+    git::ObjectReader reader(repo, false);
+    RG_TRY_STATUS(git::guard_peel(reader, head.get()));
+  } else {
+    git_error_clear();  // the peel below says what is wrong
+  }
   git_object* raw = nullptr;
   RG_TRY_STATUS(git::check(git_revparse_single(&raw, repo, "HEAD^{commit}")));
   git::Ptr<git_object> commit(raw);

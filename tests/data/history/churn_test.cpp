@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "data/history/commit_header.h"
 #include "data/history/repository.h"
+#include "data/objects/object_reader.h"
 #include "support/process.h"
 #include "support/test_repo.h"
 
@@ -69,6 +71,28 @@ TEST(CommitChannel, ReceiveWaitsForASenderOnAnotherThread) {
   EXPECT_EQ(receiver.receive(), id);
   producer.join();
   EXPECT_EQ(receiver.receive(), std::nullopt);
+}
+
+TEST(CommitChannel, StopWakesAWaitingReceiveAndDiscardsTheQueue) {
+  auto [sender, receiver] = make_commit_channel();
+  ChannelStop stop = receiver.stopper();
+  EXPECT_FALSE(receiver.stopped());
+  std::thread waiting([r = std::move(receiver)]() mutable {
+    std::vector<ObjectId> got;
+    EXPECT_FALSE(r.receive_some(got, 10));  // woken although the sender lives
+    EXPECT_TRUE(r.stopped());
+    EXPECT_EQ(r.receive(), std::nullopt);
+  });
+  stop.stop();
+  waiting.join();
+  Status sent = sender.send(ObjectId{});
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().chain(), (std::vector<std::string>{"sending on a closed channel"}));
+
+  auto [queued_sender, queued] = make_commit_channel();
+  ASSERT_TRUE(queued_sender.send(ObjectId{}).ok());
+  queued.stopper().stop();
+  EXPECT_EQ(queued.receive(), std::nullopt);
 }
 
 class Churn : public ::testing::Test {
@@ -371,19 +395,66 @@ TEST_F(ChurnWorkerRun, AbsentReceivedIdFailsTheWorker) {
                                       " could not be found"}));
 }
 
-TEST_F(ChurnWorkerRun, ThreadDetachesWhenNotJoined) {
+// Ids that arrive while the worker counts an earlier batch are diffed meanwhile; they count
+// as though diffed one after the other, a failure among them included.
+TEST_F(ChurnWorkerRun, LaterBatchesOfARunningWalkCountInChannelOrder) {
+  ObjectId absent;
+  absent.bytes.fill(0x44);
+  struct Case {
+    std::vector<ObjectId> later;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {{ids[2], ids[3], ids[4]}, std::nullopt},
+      {{ids[2], absent, ids[3]},
+       "An object with id " + std::string(40, '4') + " could not be found"},
+  };
+  for (const Case& c : cases) {
+    auto [sender, receiver] = make_commit_channel();
+    auto progress = std::make_shared<WalkProgress>();
+    Result<Ptr<git_repository>> clone = clone_handle(handle.get());
+    ASSERT_TRUE(clone.ok());
+    ASSERT_TRUE(sender.send(ids[0]).ok());
+    ASSERT_TRUE(sender.send(ids[1]).ok());
+    Result<ChurnThread> thread = ChurnThread::start(
+        ChurnWorker{std::move(*clone), std::move(receiver), 100, progress, nullptr});
+    ASSERT_TRUE(thread.ok());
+    // Time for the worker to take the first two alone (the counts cannot depend on it).
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const ObjectId& id : c.later) ASSERT_TRUE(sender.send(id).ok());
+    finish_walk(std::move(sender), *progress, 2 + c.later.size());
+    Result<ChurnResult> result = thread->join();
+    if (c.error) {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().chain(), (std::vector<std::string>{*c.error}));
+      continue;
+    }
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->commits_processed, 5u);
+    EXPECT_EQ(result->file_changes,
+              (FileChanges{{"common", 5}, {"f0", 1}, {"f1", 1}, {"f2", 1}, {"f3", 1}, {"f4", 1}}));
+  }
+}
+
+// An error path drops the thread while the walk's sender lives and ids are still queued: the
+// worker must end, not wait on the channel (or run out the queue) past the process's exit.
+TEST_F(ChurnWorkerRun, ThreadDroppedUnjoinedEndsTheWorkerFirst) {
   auto [sender, receiver] = make_commit_channel();
   auto progress = std::make_shared<WalkProgress>();
+  std::shared_ptr<const PackFiles> packs = PackFiles::open(handle.get());
   Result<Ptr<git_repository>> clone = clone_handle(handle.get());
   ASSERT_TRUE(clone.ok());
+  for (const ObjectId& id : ids) ASSERT_TRUE(sender.send(id).ok());
   {
     Result<ChurnThread> thread = ChurnThread::start(
-        ChurnWorker{std::move(*clone), std::move(receiver), std::nullopt, progress, nullptr});
+        ChurnWorker{std::move(*clone), std::move(receiver), 100, progress, packs});
     ASSERT_TRUE(thread.ok());
-  }  // destroyed unjoined: must neither block nor end the process
-  CommitSender closing = std::move(sender);
-  (void)closing;
-  SUCCEED();
+    Result<ChurnThread> moved(std::move(*thread));  // the moved-from one stops nothing
+  }
+  EXPECT_EQ(packs.use_count(), 1);  // the worker and everything it owned are gone
+  Status sent = sender.send(ids[0]);
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().chain(), (std::vector<std::string>{"sending on a closed channel"}));
 }
 
 }  // namespace
