@@ -98,8 +98,6 @@ class CommitRecords {
     return {identity_refs_.data() + r.identity_first, r.identity_count};
   }
   const AuthorIdentity& identity(uint32_t index) const { return identities_[index]; }
-  // Commits the bulk read listed (decoded or not).
-  size_t size() const { return sorted_.size(); }
   size_t identity_count() const { return identities_.size(); }
 
  private:
