@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/state/config_snapshot.h"
@@ -129,27 +130,31 @@ Result<std::string> shortest_unique_id(git_repository* repo, const ObjectId& id,
 namespace rg {
 namespace {
 
-Result<git::ObjectId> peeled_head(git_repository* repo) {
+// HEAD, and the id it finally names.
+struct PeeledHead {
+  git::Ptr<git_reference> ref;
+  git::ObjectId id;
+};
+
+Result<PeeledHead> peeled_head(git_repository* repo) {
   git_reference* raw = nullptr;
   RG_TRY_STATUS(git::check(git_reference_lookup(&raw, repo, "HEAD")));
   git::Ptr<git_reference> head(raw);
   git_object* object = nullptr;
   RG_TRY_STATUS(git::check(git_reference_peel(&object, head.get(), GIT_OBJECT_ANY)));
   git::Ptr<git_object> peeled(object);
-  return git::ObjectId::from(*git_object_id(peeled.get()));
+  return PeeledHead{std::move(head), git::ObjectId::from(*git_object_id(peeled.get()))};
 }
 
 }  // namespace
 
 Result<InfoAssembler> add_head(InfoAssembler assembler, git_repository* repo) {
   if (assembler.is_disabled(InfoFieldKind::Head)) return assembler;
-  auto id = peeled_head(repo).context("Failed to retrieve HEAD ID");
-  if (!id.ok()) return std::move(id).error();
+  auto peeled = peeled_head(repo).context("Failed to retrieve HEAD ID");
+  if (!peeled.ok()) return std::move(peeled).error();
+  const git::Ptr<git_reference>& head = peeled->ref;
 
   HeadRefs head_refs;
-  git_reference* raw = nullptr;
-  RG_TRY_STATUS(git::check(git_reference_lookup(&raw, repo, "HEAD")));
-  git::Ptr<git_reference> head(raw);
   auto config = git::ConfigSnapshot::of(repo);
   if (git_reference_type(head.get()) == GIT_REFERENCE_SYMBOLIC) {
     std::string target = git_reference_symbolic_target(head.get());
@@ -160,7 +165,7 @@ Result<InfoAssembler> add_head(InfoAssembler assembler, git_repository* repo) {
     }
   }
   int length = git::abbreviation_length(config.ok() ? config->get("core.abbrev") : std::nullopt);
-  RG_TRY(head_refs.short_commit_id, git::shortest_unique_id(repo, *id, length));
+  RG_TRY(head_refs.short_commit_id, git::shortest_unique_id(repo, peeled->id, length));
   assembler.append(HeadInfo{std::move(head_refs)});
   return assembler;
 }
