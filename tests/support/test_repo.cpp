@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "data/history/repository.h"
 #include "support/process.h"
@@ -97,13 +98,22 @@ void TestRepo::merge_with_conflict(std::string_view file) const {
   EXPECT_NE(test::run(merge).exit_code, 0) << "the merge should stop at the conflict";
 }
 
+namespace {
+
+// An index's body with its checksum appended.
+std::string sealed(std::string body) {
+  const Sha1Digest digest = sha1(body);
+  body.append(reinterpret_cast<const char*>(digest.data()), digest.size());
+  return body;
+}
+
+}  // namespace
+
 void TestRepo::add_index_extension(std::string_view name) const {
   std::string bytes = read_file(path_ / ".git/index");
   bytes.resize(bytes.size() - 20);
   bytes += std::string(name) + std::string(4, '\0');
-  const Sha1Digest digest = sha1(bytes);
-  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
-  write(".git/index", bytes);
+  write(".git/index", sealed(std::move(bytes)));
 }
 
 namespace {
@@ -142,9 +152,7 @@ void TestRepo::replace_id_in_index(const std::string& from_hex, const std::strin
     ++replaced;
   }
   EXPECT_GE(replaced, 1u) << from_hex << " is not in the index";
-  const Sha1Digest digest = sha1(bytes);
-  bytes.append(reinterpret_cast<const char*>(digest.data()), digest.size());
-  write(".git/index", bytes);
+  write(".git/index", sealed(std::move(bytes)));
 }
 
 git::Ptr<git_repository> TestRepo::open() const {
