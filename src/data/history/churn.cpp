@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/history/commit_header.h"
+#include "data/objects/file_mode.h"
 #include "data/objects/object_reader.h"
 
 namespace rg::git {
@@ -132,18 +133,14 @@ void finish_walk(CommitSender sender, WalkProgress& progress, uint64_t ids_sent)
 
 namespace {
 
-constexpr uint32_t kTypeMask = 0170000;
-constexpr uint32_t kRegularFile = 0100000;
-constexpr uint32_t kTree = 0040000;
-
-bool is_regular(uint32_t mode) { return (mode & kTypeMask) == kRegularFile; }
-bool is_tree(uint32_t mode) { return (mode & kTypeMask) == kTree; }
+bool is_regular(uint32_t mode) { return mode_type(mode) == kModeRegular; }
+bool is_tree(uint32_t mode) { return mode_type(mode) == kModeTree; }
 
 // The mode as git compares it: old trees hold regular files as 100664 and the like, which git
 // reads as 100755 when the owner may execute, else 100644; other kinds keep only their type.
 uint32_t canonical_mode(uint32_t mode) {
-  if (is_regular(mode)) return kRegularFile | ((mode & 0100) != 0 ? 0755 : 0644);
-  return mode & kTypeMask;
+  if (is_regular(mode)) return kModeRegular | ((mode & 0100) != 0 ? 0755 : 0644);
+  return mode_type(mode);
 }
 
 const ObjectId kEmptyTree = *parse_hex_id("4b825dc642cb6eb9a060e54bf8d69288fbee4904");

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "cotal/ignore.h"
+#include "data/objects/file_mode.h"
 #include "util/file_read.h"
 
 namespace rg::git {
@@ -272,7 +273,7 @@ struct CheckinAttributes::Rules {
     const IndexEntry* chosen = nullptr;
     for (; at != entries.end() && at->path == relative; ++at)
       if (at->stage == 0 || (at->stage == 2 && chosen == nullptr)) chosen = &*at;
-    if (chosen == nullptr || (chosen->mode & 0170000) != 0100000) return std::nullopt;
+    if (chosen == nullptr || mode_type(chosen->mode) != kModeRegular) return std::nullopt;
     std::optional<std::string> text = sources.read_blob(chosen->id);
     if (text && text->size() >= kMaxFileSize) return std::nullopt;
     return text;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/history/repository.h"
+#include "data/objects/file_mode.h"
 #include "data/state/checkin_attributes.h"
 #include "data/state/config_snapshot.h"
 #include "data/state/index_file.h"
@@ -158,7 +159,7 @@ class Hasher {
 
   Result<ObjectId> operator()(std::string_view relative, uint32_t index_mode) const {
     const fs::path full = work_tree_ / relative;
-    if ((index_mode & 0170000) == 0120000) {
+    if (mode_type(index_mode) == kModeLink) {
       std::string target(4096, '\0');
       const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
       if (n < 0) return os_error(errno);

@@ -9,15 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "data/objects/file_mode.h"
+
 namespace rg::git {
 namespace {
 
 enum class Verdict : uint8_t { Skip, Clean, Deleted, Modified, Submodule };
-
-constexpr uint32_t kTypeMask = 0170000;
-constexpr uint32_t kRegular = 0100000;
-constexpr uint32_t kLink = 0120000;
-constexpr uint32_t kGitlink = 0160000;
 
 // Whether every folder above `relative` is a real folder, not a link to one: a file reached
 // through a linked folder is not the tracked file (git counts it as deleted). `known_good` is
@@ -119,10 +116,10 @@ Verdict judge(const IndexEntry& entry, const IndexFile& index, const CompareSett
   if (!chunk.stat_entry(entry.path, st))
     return entry.skip_worktree ? Verdict::Skip : Verdict::Deleted;
 
-  const uint32_t type = entry.mode & kTypeMask;
-  if (type == kGitlink) return S_ISDIR(st.st_mode) ? Verdict::Submodule : Verdict::Modified;
-  if (type == kLink && !S_ISLNK(st.st_mode)) return Verdict::Modified;
-  if (type == kRegular) {
+  const uint32_t type = mode_type(entry.mode);
+  if (type == kModeGitlink) return S_ISDIR(st.st_mode) ? Verdict::Submodule : Verdict::Modified;
+  if (type == kModeLink && !S_ISLNK(st.st_mode)) return Verdict::Modified;
+  if (type == kModeRegular) {
     if (!S_ISREG(st.st_mode)) return Verdict::Modified;
     if (settings.trust_executable_bit && ((entry.mode ^ st.st_mode) & 0100))
       return Verdict::Modified;
