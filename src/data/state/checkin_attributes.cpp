@@ -178,7 +178,8 @@ bool safe_to_open(const std::string& path) {
 ReadFile read_outside_file(const std::string& path) {
   ReadFile out;
   out.safe = safe_to_open(path);
-  if (!out.safe || !names_regular_file(path)) return out;
+  if (!out.safe) return out;
+  // Absent or a regular file here: an absent one fails the read and gives no rules.
   Result<std::string> text = read_regular_file(path);
   if (text.ok() && text->size() < kMaxFileSize) out.frame = parse_file(*text, "", true);
   return out;
@@ -252,8 +253,9 @@ struct CheckinAttributes::Rules {
       // reader of attribute files could block on it.
       node->safe = false;
       return node;
+    } else if (!safe_to_open(path)) {
+      node->safe = false;  // a link (or nothing) in its place, leading to something that blocks
     }
-    if (!safe_to_open(path)) node->safe = false;
     // git reads no link in the work tree as an attribute file: a missing file or a link, the
     // index's copy.
     if (!text) text = from_index(relative);
