@@ -30,6 +30,14 @@ struct Channel {
   // Whether the receiver sleeps on `arrived`: a send wakes it only then, since a wake-up per
   // id cost the walk more than its own work.
   bool receiver_waiting = false;
+
+  // The receiver's wait, under `lock` on `mutex`: until an id is queued, the sender is gone or
+  // the channel is stopped.
+  void await_ids(std::unique_lock<std::mutex>& lock) {
+    receiver_waiting = true;
+    arrived.wait(lock, [&] { return !queue.empty() || !sender_alive || stopped.load(); });
+    receiver_waiting = false;
+  }
 };
 }  // namespace detail
 
@@ -71,10 +79,7 @@ CommitSender::~CommitSender() {
 std::optional<ObjectId> CommitReceiver::receive() {
   if (!ch_) return std::nullopt;
   std::unique_lock lock(ch_->mutex);
-  ch_->receiver_waiting = true;
-  ch_->arrived.wait(
-      lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive || ch_->stopped.load(); });
-  ch_->receiver_waiting = false;
+  ch_->await_ids(lock);
   if (ch_->queue.empty()) return std::nullopt;
   ObjectId id = ch_->queue.front();
   ch_->queue.pop_front();
@@ -84,10 +89,7 @@ std::optional<ObjectId> CommitReceiver::receive() {
 bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
   if (!ch_ || max == 0) return false;
   std::unique_lock lock(ch_->mutex);
-  ch_->receiver_waiting = true;
-  ch_->arrived.wait(
-      lock, [&] { return !ch_->queue.empty() || !ch_->sender_alive || ch_->stopped.load(); });
-  ch_->receiver_waiting = false;
+  ch_->await_ids(lock);
   if (ch_->queue.empty()) return false;
   size_t n = std::min(max, ch_->queue.size());
   out.insert(out.end(), ch_->queue.begin(), ch_->queue.begin() + static_cast<std::ptrdiff_t>(n));
