@@ -42,8 +42,8 @@ struct TrackedChanges {
 // entries their stat data do not settle run in parallel on the worker pool, submodules
 // afterwards on the calling thread. Conflicted and intent-to-add entries count nowhere; sparse
 // directories, assume-unchanged and skip-worktree entries are not looked at (but see
-// `compare_present_skipped`). `index` must already have its
-// sparse directories expanded where the settings need them.
+// `compare_present_skipped`). `index` must already have its sparse directories expanded where
+// the settings need them.
 TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::path& work_tree,
                                  const CompareSettings& settings, const CompareServices& services);
 
