@@ -353,15 +353,7 @@ TEST(CommitGraphWalk, TimesBefore1970AndAfter2514KeepTheirOrderWithAGraph) {
   repo.write("a", "1");
   std::string parent = repo.commit("root", 1'000'000'000);
   std::string tree = repo.run_git({"rev-parse", "HEAD^{tree}"}).substr(0, 40);
-  auto write_commit = [&](const std::string& text) {
-    test::RunSpec spec;
-    spec.argv = {"git", "hash-object", "-t", "commit", "-w", "--stdin"};
-    spec.cwd = repo.path();
-    spec.stdin_text = text;
-    test::RunResult written = test::run(spec);
-    EXPECT_EQ(written.exit_code, 0) << written.err;
-    return written.out.substr(0, 40);
-  };
+  auto write_commit = [&](const std::string& text) { return repo.write_object("commit", text); };
   // A linear history whose times jump around the limits, and a merge of two branches whose
   // order depends on them.
   const int64_t times[] = {-86'400, 17'179'869'184 + 5, 20, 17'179'869'183, -1, 40};
