@@ -10,6 +10,9 @@
 
 namespace cotal {
 
+// `text` with its ASCII letters in lower case, as git folds names under core.ignoreCase.
+void fold_ascii_case(std::string_view text, std::string& out);
+
 enum class IgnoreVerdict : uint8_t { None, Ignore, Include };
 
 // The rules of one ignore file (a .gitignore, info/exclude, the user's excludes file, ...).
@@ -19,13 +22,15 @@ class IgnoreFile {
   IgnoreFile();  // no rules
 
   // Parses the text of an ignore file. A UTF-8 byte-order mark at its start is skipped; lines
-  // that do not compile are passed over.
-  static IgnoreFile parse(std::string_view text);
+  // that do not compile are passed over. `fold_case`: the rules match ignoring the case of
+  // ASCII letters, as git's matcher does under core.ignoreCase.
+  static IgnoreFile parse(std::string_view text, bool fold_case = false);
   // Reads and parses the file at `path`. None when it is missing, unreadable or not a regular
   // file: a FIFO, device or socket is never read and never blocks the caller. A symbolic link
   // is read through when `follow_link`, else it is no ignore file. At most the size the file
   // reports is read (a proc file says 0 and may stream without end).
-  static std::optional<IgnoreFile> read(const std::string& path, bool follow_link);
+  static std::optional<IgnoreFile> read(const std::string& path, bool follow_link,
+                                        bool fold_case = false);
 
   // The verdict of the last line that matches. `path` is relative to the file's folder,
   // "/"-separated, without leading or trailing "/"; `name` its last component.
@@ -52,9 +57,9 @@ class GitIgnoreRules {
  public:
   GitIgnoreRules() = default;  // no repository-wide rules
   // Reads the two repository-wide files, links followed as Git follows them there; none, a
-  // missing or an unreadable file gives no rules.
+  // missing or an unreadable file gives no rules. `fold_case` as for IgnoreFile::parse.
   GitIgnoreRules(const std::optional<std::string>& info_exclude,
-                 const std::optional<std::string>& excludes_file);
+                 const std::optional<std::string>& excludes_file, bool fold_case = false);
 
   // Whether the entry is ignored. `folder`: the nearest folder with a .gitignore at or above
   // the entry's folder, null when there is none; `rel` the entry's path below the root, `name`

@@ -99,9 +99,14 @@ bool known_posix_class(std::string_view name) {
   return false;
 }
 
+bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+char to_lower(unsigned char c) { return is_upper(c) ? char(c - 'A' + 'a') : char(c); }
+unsigned char to_upper(unsigned char c) { return is_lower(c) ? c - 'a' + 'A' : c; }
+
 }  // namespace
 
-std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
+std::optional<Glob> Glob::compile(std::string_view pattern, bool braces, bool fold_case) {
   // Without a brace the expansion is the pattern itself: compiled in place, not copied.
   std::vector<std::string> expanded;
   std::vector<std::string_view> patterns{pattern};
@@ -130,7 +135,15 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
       char c = p[i];
       if (c == '\\') {
         if (i + 1 >= p.size()) return std::nullopt;
-        literal_byte(p[++i]);
+        const char escaped = p[++i];
+        if (fold_case && is_upper(static_cast<unsigned char>(escaped))) {
+          // Compared unfolded with a folded path: an empty class, which matches nothing.
+          tokens.push_back({Token::Kind::Class, false, 0, glob.classes_.size()});
+          glob.classes_.emplace_back();
+          all_literal = false;
+        } else {
+          literal_byte(escaped);
+        }
         continue;
       }
       if (c == '?') {
@@ -179,8 +192,11 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
             size_t end = p.find(":]", j + 2);
             if (end != std::string_view::npos && known_posix_class(p.substr(j + 2, end - j - 2))) {
               std::string_view name = p.substr(j + 2, end - j - 2);
-              for (int k = 0; k < 256; ++k)
-                if (posix_class(name, static_cast<unsigned char>(k))) members.set(k);
+              const bool either_case = fold_case && name == "upper";
+              for (int k = 0; k < 256; ++k) {
+                const auto byte = static_cast<unsigned char>(k);
+                if (posix_class(name, byte) || (either_case && is_lower(byte))) members.set(k);
+              }
               j = end + 2;
               continue;
             }
@@ -197,6 +213,11 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
               if (j + 1 >= p.size()) return std::nullopt;
               hi = static_cast<unsigned char>(p[++j]);
             }
+            if (fold_case)
+              for (int k = 'a'; k <= 'z'; ++k)
+                if (to_upper(static_cast<unsigned char>(k)) >= lo &&
+                    to_upper(static_cast<unsigned char>(k)) <= hi)
+                  members.set(k);
           }
           for (int k = lo; k <= hi; ++k) members.set(k);
           ++j;
@@ -207,7 +228,7 @@ std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
         i = j;
         continue;
       }
-      literal_byte(c);
+      literal_byte(fold_case ? to_lower(static_cast<unsigned char>(c)) : c);
     }
     tokens.shrink_to_fit();
     glob.alternatives_.push_back(std::move(tokens));

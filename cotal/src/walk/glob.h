@@ -17,9 +17,14 @@ namespace cotal::walk {
 class Glob {
  public:
   // None when the pattern cannot be compiled (an unclosed class or brace, a dangling "\").
-  static std::optional<Glob> compile(std::string_view pattern, bool braces);
+  // `fold_case`: compiled for paths whose ASCII letters were folded to lower case, matching as
+  // git's matcher does under core.ignoreCase: the pattern's letters folded too, a range or
+  // "[:upper:]" taking a lower-case letter whose upper case it holds; an escaped letter or a
+  // single letter in a class is compared unfolded, so an upper-case one matches nothing.
+  static std::optional<Glob> compile(std::string_view pattern, bool braces, bool fold_case = false);
 
-  // Whether the whole `path` ("/"-separated, no leading or trailing "/") matches.
+  // Whether the whole `path` ("/"-separated, no leading or trailing "/") matches. Compiled with
+  // `fold_case`, `path` must already be folded (cotal::fold_ascii_case).
   bool matches(std::string_view path) const;
 
   // The literal text when the pattern has no wildcard at all (fast paths of large ignore files).

@@ -20,6 +20,7 @@ struct IgnoreFile::Rules {
   // Wildcard-free rules by their text, so a file of 100,000 names stays fast to match.
   std::unordered_map<std::string, std::vector<size_t>> by_name, by_path;
   std::vector<size_t> wild;  // the other rules, ascending
+  bool fold_case = false;    // compiled for names folded to lower case
 };
 
 namespace {
@@ -28,10 +29,17 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
+void fold_ascii_case(std::string_view text, std::string& out) {
+  out.assign(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+}
+
 IgnoreFile::IgnoreFile() = default;
 
-IgnoreFile IgnoreFile::parse(std::string_view text) {
+IgnoreFile IgnoreFile::parse(std::string_view text, bool fold_case) {
   auto parsed = std::make_shared<Rules>();
+  parsed->fold_case = fold_case;
   if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark)
     text.remove_prefix(kUtf8ByteOrderMark.size());
   size_t start = 0;
@@ -68,7 +76,7 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
       if (pattern[0] == '/') pattern.erase(0, 1);
     }
     if (pattern.empty()) continue;
-    auto glob = walk::Glob::compile(pattern, false);
+    auto glob = walk::Glob::compile(pattern, false, fold_case);
     if (!glob) continue;
     rule.glob = std::move(*glob);
     size_t index = parsed->rules.size();
@@ -84,14 +92,15 @@ IgnoreFile IgnoreFile::parse(std::string_view text) {
   return file;
 }
 
-std::optional<IgnoreFile> IgnoreFile::read(const std::string& path, bool follow_link) {
+std::optional<IgnoreFile> IgnoreFile::read(const std::string& path, bool follow_link,
+                                           bool fold_case) {
   // Only a regular file, never blocking on a FIFO, and no more than the size it reports.
   std::optional<std::string> text =
       fileio::read_regular(path.c_str(), fileio::Extent::ReportedSize, fileio::kNoLimit,
                            follow_link ? fileio::Links::Follow : fileio::Links::Refuse)
           .value_or_none();
   if (!text) return std::nullopt;
-  return parse(*text);
+  return parse(*text, fold_case);
 }
 
 bool IgnoreFile::empty() const { return rules_ == nullptr; }
@@ -99,6 +108,13 @@ bool IgnoreFile::empty() const { return rules_ == nullptr; }
 IgnoreVerdict IgnoreFile::match(std::string_view path, std::string_view name, bool is_dir) const {
   if (rules_ == nullptr) return IgnoreVerdict::None;
   const Rules& r = *rules_;
+  std::string folded_path, folded_name;
+  if (r.fold_case) {
+    fold_ascii_case(path, folded_path);
+    fold_ascii_case(name, folded_name);
+    path = folded_path;
+    name = folded_name;
+  }
   // The last matching rule decides: find the latest among the exact ones, then look for a later
   // wildcard rule.
   long best = -1;
@@ -130,9 +146,11 @@ IgnoreVerdict IgnoreFile::match(std::string_view path, std::string_view name, bo
 }
 
 GitIgnoreRules::GitIgnoreRules(const std::optional<std::string>& info_exclude,
-                               const std::optional<std::string>& excludes_file) {
-  if (info_exclude) info_exclude_ = IgnoreFile::read(*info_exclude, true).value_or(IgnoreFile());
-  if (excludes_file) excludes_file_ = IgnoreFile::read(*excludes_file, true).value_or(IgnoreFile());
+                               const std::optional<std::string>& excludes_file, bool fold_case) {
+  if (info_exclude)
+    info_exclude_ = IgnoreFile::read(*info_exclude, true, fold_case).value_or(IgnoreFile());
+  if (excludes_file)
+    excludes_file_ = IgnoreFile::read(*excludes_file, true, fold_case).value_or(IgnoreFile());
 }
 
 bool GitIgnoreRules::ignored(const IgnoreFolder* folder, std::string_view rel,

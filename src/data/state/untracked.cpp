@@ -178,22 +178,16 @@ struct Folder {
   bool untracked = false;  // nothing of the index below it (the root never is)
 };
 
-// ASCII letters in lower case, as git folds names under core.ignoreCase.
-void fold_case(std::string_view text, std::string& out) {
-  out.assign(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-}
-
 class UntrackedWalk {
  public:
   explicit UntrackedWalk(const UntrackedRequest& request)
-      : request_(request), rules_(request.info_exclude, request.excludes_file) {
+      : request_(request),
+        rules_(request.info_exclude, request.excludes_file, request.ignore_case) {
     if (!request.ignore_case) return;
     // Folded and sorted again, the paths below a folder stay one run whatever their case.
     folded_paths_.resize(request.tracked.size());
     for (size_t i = 0; i < folded_paths_.size(); ++i)
-      fold_case(request.tracked[i], folded_paths_[i]);
+      cotal::fold_ascii_case(request.tracked[i], folded_paths_[i]);
     std::sort(folded_paths_.begin(), folded_paths_.end());
     folded_.assign(folded_paths_.begin(), folded_paths_.end());
   }
@@ -215,9 +209,15 @@ class UntrackedWalk {
   std::shared_ptr<const cotal::IgnoreFolder> enter(
       const std::shared_ptr<const cotal::IgnoreFolder>& parent, const std::string& rel,
       bool has_ignore_file) const {
-    if (!has_ignore_file) return parent;
-    std::optional<cotal::IgnoreFile> file =
-        cotal::IgnoreFile::read(join(disk_path(rel), kIgnoreFileName), false);
+    std::optional<cotal::IgnoreFile> file;
+    if (has_ignore_file) {
+      file = cotal::IgnoreFile::read(join(disk_path(rel), kIgnoreFileName), false,
+                                     request_.ignore_case);
+    } else if (request_.index_ignore_files != nullptr) {
+      const auto kept = request_.index_ignore_files->find(rel);
+      if (kept == request_.index_ignore_files->end()) return parent;
+      file = cotal::IgnoreFile::parse(kept->second, request_.ignore_case);
+    }
     if (!file || file->empty()) return parent;
     return std::make_shared<cotal::IgnoreFolder>(cotal::IgnoreFolder{parent, rel, *file});
   }
@@ -238,7 +238,7 @@ class UntrackedWalk {
       // The name looked up in the index: `rel` itself, or folded as the index paths are.
       std::string_view key = rel;
       if (request_.ignore_case) {
-        fold_case(rel, folded);
+        cotal::fold_ascii_case(rel, folded);
         key = folded;
       }
       // A tracked path is the index side's business, whatever it is now; below a tracked path

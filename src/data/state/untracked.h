@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,8 +32,12 @@ struct UntrackedRequest {
   UntrackedMode mode = UntrackedMode::Collapsed;
   // core.ignoreCase: a work-tree name is found in `tracked` whatever the case of its ASCII
   // letters, as git folds them ("readme.md" is the tracked "README.md", "dir/" the tracked
-  // folder "Dir/").
+  // folder "Dir/"), and every ignore rule matches ignoring their case, as git's matcher does.
   bool ignore_case = false;
+  // The texts of ".gitignore" files kept only in the index (skip-worktree entries, as a sparse
+  // checkout leaves them), by their folder ("" the root): git reads such a file from the index
+  // where the work tree has no regular ".gitignore" to open. Null: none. Must outlive the call.
+  const std::map<std::string, std::string, std::less<>>* index_ignore_files = nullptr;
 };
 
 // The number of untracked entries `git status` lists. Collapsed: an untracked folder holding
@@ -42,7 +48,8 @@ struct UntrackedRequest {
 // Only regular files, folders and symbolic links are looked at (a link counts as a file and is
 // never followed); FIFOs, sockets and devices are never opened or counted. Nothing below a
 // tracked path that is now a folder counts (the index side reports that path). Ignore rules:
-// ".gitignore" of every folder walked (a regular file only), then `info_exclude`, then
+// ".gitignore" of every folder walked (a regular file only, else the index's copy in
+// `index_ignore_files`), then `info_exclude`, then
 // `excludes_file`, with Git's precedence; an ignored folder is not entered. Folders that
 // cannot be read are passed over; the walk has no depth limit. Never fails.
 uint64_t count_untracked(const UntrackedRequest& request);
