@@ -21,6 +21,7 @@
 #include "data/state/checkin_attributes.h"
 #include "data/state/config_snapshot.h"
 #include "data/state/index_file.h"
+#include "data/state/submodules.h"
 #include "data/state/worktree_compare.h"
 #include "fileio/file.h"
 #include "util/digest.h"
@@ -271,51 +272,6 @@ class Hasher {
   CheckinAttributes attributes_;
 };
 
-enum class SubmoduleIgnore : uint8_t { None, Untracked, Dirty, All };
-
-// Git's four values, byte for byte. Anything else is no setting: git warns about such a value
-// in `.gitmodules` and passes over it (in its configuration it refuses to run at all).
-std::optional<SubmoduleIgnore> parse_ignore(std::string_view value) {
-  if (value == "none") return SubmoduleIgnore::None;
-  if (value == "untracked") return SubmoduleIgnore::Untracked;
-  if (value == "dirty") return SubmoduleIgnore::Dirty;
-  if (value == "all") return SubmoduleIgnore::All;
-  return std::nullopt;
-}
-
-// `submodule.<name>.ignore` by submodule path: names and paths from the work tree's
-// `.gitmodules`, the value from the repository's configuration, else from `.gitmodules`.
-// Submodules without a valid value of their own are not in the map.
-std::map<std::string, SubmoduleIgnore, std::less<>> submodule_rules(const fs::path& work_tree,
-                                                                    const ConfigSnapshot& config) {
-  std::map<std::string, std::string> path_of;  // name -> path
-  std::map<std::string, std::string> listed;   // name -> ignore in .gitmodules
-  const fs::path file = work_tree / ".gitmodules";
-  struct stat st;
-  if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    Result<ConfigSnapshot> modules = ConfigSnapshot::of_file(file);
-    if (modules.ok()) {
-      for (const auto& entry : modules->subsection_entries("submodule", "path"))
-        path_of[entry.subsection] = entry.value;
-      for (const auto& entry : modules->subsection_entries("submodule", "ignore"))
-        listed[entry.subsection] = entry.value;
-    }
-  }
-  std::map<std::string, std::string> configured;
-  for (const auto& entry : config.subsection_entries("submodule", "ignore"))
-    configured[entry.subsection] = entry.value;
-
-  std::map<std::string, SubmoduleIgnore, std::less<>> rules;
-  for (const auto& [name, path] : path_of) {
-    std::optional<SubmoduleIgnore> rule;
-    if (auto own = configured.find(name); own != configured.end()) rule = parse_ignore(own->second);
-    if (auto in_file = listed.find(name); !rule && in_file != listed.end())
-      rule = parse_ignore(in_file->second);
-    if (rule) rules[path] = *rule;
-  }
-  return rules;
-}
-
 // The repositories a comparison is inside, innermost first, each by its git folder: a
 // submodule may name any git folder and any work tree, even one it is already inside.
 struct Enclosing {
@@ -363,11 +319,48 @@ bool submodule_changed(const fs::path& folder, const ObjectId& recorded, Submodu
   // cannot be compared.
   if (inside.depth >= kMaxSubmoduleNesting || inside.holds(Enclosing::git_dir_of(sub.get())))
     return true;
-  Result<PendingInfo> changes =
-      count_in(sub.get(), excludes_file, mode, read_repository_index(sub.get()), &inside);
+  IndexRead index = read_repository_index(sub.get());
+  // What its own index stages is a change of its work tree, for the superproject.
+  if (index.ok()) {
+    const IndexFile none;
+    if (index_differs_from_head(sub.get(), *index ? **index : none)) return true;
+  }
+  Result<PendingInfo> changes = count_in(sub.get(), excludes_file, mode, std::move(index), &inside);
   // A submodule that cannot be compared counts as changed: git reports it as modified too.
   if (!changes.ok()) return true;
   return changes->added + changes->deleted + changes->modified != 0;
+}
+
+// The texts of the ignore files git reads from the index, by folder: skip-worktree entries
+// whose work-tree file is no regular file, in a folder that is present (only those are walked).
+// `present_not_skipped`: a sparse checkout, where git takes the skip-worktree mark off every
+// entry whose path is present in any form (a link included).
+std::map<std::string, std::string, std::less<>> skipped_ignore_files(git_repository* repo,
+                                                                     const fs::path& work_tree,
+                                                                     const IndexFile& index,
+                                                                     bool present_not_skipped) {
+  constexpr std::string_view kName = ".gitignore";
+  std::map<std::string, std::string, std::less<>> files;
+  for (const IndexEntry& entry : index.entries) {
+    if (entry.stage != 0 || !entry.skip_worktree || !entry.path.ends_with(kName)) continue;
+    const std::string_view folder = entry.path.substr(0, entry.path.size() - kName.size());
+    if (!folder.empty() && folder.back() != '/') continue;
+    struct stat st;
+    const fs::path full = work_tree / entry.path;
+    if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || present_not_skipped)) continue;
+    if (::stat(full.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    git_blob* raw = nullptr;
+    const git_oid id = entry.id.oid();
+    if (git_blob_lookup(&raw, repo, &id) < 0) {
+      git_error_clear();  // as git, a copy that cannot be read gives no rules
+      continue;
+    }
+    Ptr<git_blob> blob(raw);
+    files.emplace(folder.empty() ? std::string() : std::string(folder.substr(0, folder.size() - 1)),
+                  std::string(static_cast<const char*>(git_blob_rawcontent(raw)),
+                              size_t(git_blob_rawsize(raw))));
+  }
+  return files;
 }
 
 // Every path of the index for the untracked walk, sorted as the index sorts them.
@@ -396,6 +389,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   settings.minimal_stat = config.get("core.checkstat") == "minimal";
   settings.compare_present_skipped = config.flag("core.sparsecheckout", false) &&
                                      !config.flag("sparse.expectfilesoutsideofpatterns", false);
+  settings.symlinks = config.flag("core.symlinks", true);
 
   if (!read.ok()) return std::move(read).error();
   IndexFile index = *read ? std::move(**read) : IndexFile{};
@@ -417,7 +411,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
 
   Hasher hasher(repo, work_tree, config.repo, index);
   const std::map<std::string, SubmoduleIgnore, std::less<>> rules =
-      submodule_rules(work_tree, config.repo);
+      submodule_rules(repo, work_tree, config.repo, index);
   std::optional<SubmoduleIgnore> default_rule;
   if (std::optional<std::string> value = config.get("diff.ignoresubmodules"))
     default_rule = parse_ignore(*value);
@@ -448,6 +442,9 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   request.excludes_file = excludes_file;
   request.mode = mode;
   request.ignore_case = config.flag("core.ignorecase", false);
+  const std::map<std::string, std::string, std::less<>> index_ignore_files =
+      skipped_ignore_files(repo, work_tree, index, settings.compare_present_skipped);
+  request.index_ignore_files = &index_ignore_files;
   tbb::parallel_invoke([&] { changes = compare_work_tree(index, work_tree, settings, services); },
                        [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
 

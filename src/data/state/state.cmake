@@ -8,6 +8,7 @@ add_library(repoglim_repostate STATIC
   data/state/index_file.cpp
   data/state/checkin_attributes.cpp
   data/state/pending.cpp
+  data/state/submodules.cpp
   data/state/worktree_compare.cpp
   data/state/remote.cpp
   data/state/remote_url.cpp

@@ -99,9 +99,10 @@ struct Chunk {
   std::string scratch, name;
 };
 
-// Whether the content at the entry's path is what the index records.
-Verdict by_content(const IndexEntry& entry, const CompareServices& services) {
-  Result<ObjectId> id = services.hash(entry.path, entry.mode);
+// Whether the content at the entry's path is what the index records. `as_file`: a link entry
+// whose work-tree file is a plain file, hashed as the file `git add` would store in its place.
+Verdict by_content(const IndexEntry& entry, const CompareServices& services, bool as_file) {
+  Result<ObjectId> id = services.hash(entry.path, as_file ? kModeRegular | 0644 : entry.mode);
   return id.ok() && *id == entry.id ? Verdict::Clean : Verdict::Modified;
 }
 
@@ -118,7 +119,8 @@ Verdict judge(const IndexEntry& entry, const IndexFile& index, const CompareSett
 
   const uint32_t type = mode_type(entry.mode);
   if (type == kModeGitlink) return S_ISDIR(st.st_mode) ? Verdict::Submodule : Verdict::Modified;
-  if (type == kModeLink && !S_ISLNK(st.st_mode)) return Verdict::Modified;
+  const bool link_as_file = type == kModeLink && !settings.symlinks && S_ISREG(st.st_mode);
+  if (type == kModeLink && !S_ISLNK(st.st_mode) && !link_as_file) return Verdict::Modified;
   if (type == kModeRegular) {
     if (!S_ISREG(st.st_mode)) return Verdict::Modified;
     if (settings.trust_executable_bit && ((entry.mode ^ st.st_mode) & 0100))
@@ -129,12 +131,12 @@ Verdict judge(const IndexEntry& entry, const IndexFile& index, const CompareSett
     // Written in the second the index was written, or later: a change in that second leaves
     // the stat data equal, so only the content can tell.
     const bool racy = index.mtime_s != 0 && index.mtime_s <= int64_t(entry.stat.mtime_s);
-    return racy ? by_content(entry, services) : Verdict::Clean;
+    return racy ? by_content(entry, services, link_as_file) : Verdict::Clean;
   }
   // A recorded size of 0 may be git's mark for an entry it could not trust (or one added
   // without stat data): only then does a different size need the content.
   if (entry.stat.size != uint32_t(st.st_size) && entry.stat.size != 0) return Verdict::Modified;
-  return by_content(entry, services);
+  return by_content(entry, services, link_as_file);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ struct CompareSettings {
   // core.sparseCheckout without sparse.expectFilesOutsideOfPatterns: a skip-worktree entry
   // whose file is present is compared like any other.
   bool compare_present_skipped = false;
+  // core.symlinks: false, a link entry whose file is a plain file (as git checks links out
+  // then) is compared by that file's content against the link's text.
+  bool symlinks = true;
 };
 
 // What the comparison asks of the outside world for entries whose stat data cannot decide.
