@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <random>
-#include <set>
-#include <sstream>
 
 #include "data/state/pending.h"
 #include "data/state/size.h"
+#include "git_status_oracle.h"
 #include "state_fields.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -21,66 +20,11 @@
 namespace rg {
 namespace {
 
+using test::git_pending;
+using test::git_size;
 using test::TestRepo;
+using test::text;
 namespace fs = std::filesystem;
-
-std::string text(const PendingInfo& p) {
-  return std::to_string(p.added) + " added, " + std::to_string(p.deleted) + " deleted, " +
-         std::to_string(p.modified) + " modified";
-}
-
-// git's entries mapped to the field's counts: "??" added; work-tree column D deleted, M and T
-// modified; conflicts and intent-to-add nowhere. A tracked file that is now a folder shows as
-// deleted (plus, in some modes, untracked entries below it): that is one modification, and
-// nothing below it counts.
-PendingInfo git_pending(const TestRepo& repo,
-                        const std::map<std::string, std::optional<std::string>>& env) {
-  const std::string out = test::git(
-      repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
-  std::vector<std::pair<std::string, std::string>> items;  // status, path
-  for (size_t at = 0; at < out.size();) {
-    const size_t end = out.find('\0', at);
-    const std::string item = out.substr(at, end - at);
-    at = end == std::string::npos ? out.size() : end + 1;
-    if (item.size() > 3) items.emplace_back(item.substr(0, 2), item.substr(3));
-  }
-  // Deleted files whose path is now a folder (git lists what is inside in some modes only).
-  std::set<std::string> replaced;
-  for (const auto& [status, path] : items)
-    if (status[1] == 'D' && fs::is_directory(fs::symlink_status(repo.path() / path)))
-      replaced.insert(path);
-  PendingInfo counts;
-  for (const auto& [status, path] : items) {
-    const bool conflict = status[0] == 'U' || status[1] == 'U' || status == "AA" || status == "DD";
-    if (conflict) continue;
-    if (status == "??") {
-      bool below = false;
-      for (const std::string& r : replaced) below = below || path.starts_with(r + "/");
-      if (!below) ++counts.added;
-    } else if (status[1] == 'D') {
-      if (replaced.count(path))
-        ++counts.modified;
-      else
-        ++counts.deleted;
-    } else if (status[1] == 'M' || status[1] == 'T') {
-      ++counts.modified;
-    }
-  }
-  return counts;
-}
-
-SizeInfo git_size(const TestRepo& repo) {
-  SizeInfo size;
-  std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
-  for (std::string line; std::getline(lines, line);) {
-    const size_t at = line.find("size: ");
-    if (at != std::string::npos)
-      size.repo_size += std::stoull(line.substr(at + 6));
-    else if (!line.starts_with(" "))
-      ++size.file_count;
-  }
-  return size;
-}
 
 // What a seed builds and changes.
 struct Scenario {
@@ -126,6 +70,98 @@ void build(Scenario& s, const TestRepo& r, std::vector<std::string>& files,
   r.run({"add", "."});
   r.run({"commit", "-q", "-m", "base"});
   if (s.chance(20)) r.run({"update-index", "--index-version", "4"});
+}
+
+// Later draws: each added after the ones before it, so that a seed's earlier scenario stays.
+using MaybeWrite = std::function<void(const std::string& path, std::string_view content)>;
+
+// A change staged inside the submodule: its own index differs from its HEAD.
+void draw_staged_in_submodule(Scenario& s, const TestRepo& r) {
+  if (!fs::exists(r.path() / "mod/m.c") || !s.chance(40)) return;
+  TestRepo sub = TestRepo::at(r.path() / "mod");
+  switch (s.pick(3)) {
+    case 0:
+      sub.write("m.c", "staged inside\n");
+      sub.run({"add", "m.c"});
+      break;
+    case 1:
+      sub.write("staged-new.c", "n");
+      sub.run({"add", "staged-new.c"});
+      break;
+    case 2:
+      sub.write("planned-inside.c", "p");
+      sub.run({"add", "-N", "planned-inside.c"});
+      break;
+  }
+}
+
+// Ignore patterns in upper case, from one of the three sources, and names that differ from
+// them (and from the .gitignore's own patterns) only in case, under core.ignoreCase.
+void draw_case_twins_under_ignore_patterns(Scenario& s, const TestRepo& r,
+                                           const MaybeWrite& maybe_write) {
+  if (!s.chance(30)) return;
+  r.run({"config", "core.ignoreCase", "true"});
+  const std::string patterns = "*.TMP\nOut/\nsrc/[A-C]*.BAK\n";
+  switch (s.pick(3)) {
+    case 0: r.write(".gitignore", test::read_file(r.path() / ".gitignore") + patterns); break;
+    case 1: {
+      const fs::path exclude =
+          r.run({"rev-parse", "--path-format=absolute", "--git-path", "info/exclude"});
+      fs::create_directories(exclude.parent_path());
+      r.write(fs::relative(exclude, r.path()).string(), patterns);
+      break;
+    }
+    case 2: {
+      const fs::path file = fs::path(r.run({"rev-parse", "--absolute-git-dir"})) / "own-excludes";
+      r.write(fs::relative(file, r.path()).string(), patterns);
+      r.run({"config", "core.excludesFile", file.string()});
+      break;
+    }
+  }
+  maybe_write("trace.tmp", "t");
+  maybe_write("Trace.Tmp2", "not ignored");
+  maybe_write("out/x.c", "o");
+  maybe_write("src/OUT/y.c", "o");
+  maybe_write("src/b1.bak", "b");
+  maybe_write("src/d1.bak", "not ignored");
+  maybe_write("Debug.LOG", "ignored by *.log");
+  maybe_write("BUILD/z.o", "ignored by build/");
+  maybe_write("KEEP.LOG", "re-included by !keep.log");
+}
+
+// A .gitignore kept only in the index, skip-worktree, its file gone or a link in its place:
+// git reads the index's copy.
+void draw_skipped_ignore_file(Scenario& s, const TestRepo& r, const MaybeWrite& maybe_write) {
+  if (!s.chance(25)) return;
+  const std::string folder = s.chance(50) ? "" : "src/";
+  const std::string path = folder + ".gitignore";
+  const fs::path full = r.path() / path;
+  if (!fs::is_directory(fs::symlink_status(r.path() / folder)) ||
+      (fs::exists(fs::symlink_status(full)) && !fs::is_regular_file(fs::symlink_status(full))))
+    return;
+  const std::string before = fs::exists(full) ? test::read_file(full) : std::string();
+  r.write(path, before + "*.o\nskipped/\n");
+  r.run({"update-index", "--add", path});
+  r.run({"update-index", "--skip-worktree", path});
+  fs::remove(full);
+  if (s.chance(50)) fs::create_symlink("elsewhere", full);
+  maybe_write(folder + "x.o", "ignored by the index's copy");
+  maybe_write(folder + "skipped/y.c", "ignored by the index's copy");
+  maybe_write(folder + "z.c", "untracked");
+}
+
+// core.symlinks false, the tracked link left a link or checked out as git does then: a plain
+// file holding the link's text, or other text of the same or another size.
+void draw_links_as_files(Scenario& s, const TestRepo& r) {
+  if (!s.chance(25)) return;
+  r.run({"config", "core.symlinks", "false"});
+  const fs::path link = r.path() / "link";
+  if (!fs::is_symlink(fs::symlink_status(link))) return;
+  const char* const replacements[] = {nullptr, "f0.c", "f9.c", "somewhere else"};
+  const char* replacement = replacements[s.pick(4)];
+  if (replacement == nullptr) return;
+  fs::remove(link);
+  r.write("link", replacement);
 }
 
 void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
@@ -232,6 +268,10 @@ void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
     maybe_write("SRC/Other-case.c", "in a tracked folder of another case");
     maybe_write("Docs/new/x.c", "a new folder in a tracked folder of another case");
   }
+  draw_staged_in_submodule(s, r);
+  draw_case_twins_under_ignore_patterns(s, r, maybe_write);
+  draw_skipped_ignore_file(s, r, maybe_write);
+  draw_links_as_files(s, r);
 }
 
 enum class Layout {
@@ -262,9 +302,6 @@ const char* name_of(Layout layout) {
 void compare_with_git(unsigned seed, Layout layout) {
   SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << name_of(layout));
   Scenario s(seed);
-  test::TempDir empty_home;
-  const std::map<std::string, std::optional<std::string>> env{
-      {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
   test::TempDir origin_parent;
   TestRepo main_repo;
   std::vector<std::string> files;
@@ -318,11 +355,7 @@ void compare_with_git(unsigned seed, Layout layout) {
     repo.run({"config", "status.showUntrackedFiles", mode});
     auto ours = test::pending_in(repo);
     ASSERT_TRUE(ours.ok()) << ours.error().message();
-    std::string listing =
-        test::git(repo.path(),
-                  {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
-    std::replace(listing.begin(), listing.end(), '\0', '\n');
-    EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
+    EXPECT_EQ(text(*ours), text(git_pending(repo))) << test::git_status(repo, true);
   }
   const SizeInfo size = test::size_in(repo);
   const SizeInfo expected = layout == Layout::NoIndex ? SizeInfo{} : git_size(repo);
@@ -330,13 +363,27 @@ void compare_with_git(unsigned seed, Layout layout) {
   EXPECT_EQ(size.repo_size, expected.repo_size);
 }
 
-TEST(PendingDifferential, MatchesGitStatusOnGeneratedWorkTrees) {
-  const Layout layouts[] = {Layout::Plain,       Layout::Split,          Layout::SparseCone,
-                            Layout::SparseIndex, Layout::LinkedWorkTree, Layout::NoIndex,
-                            Layout::CopiedTree,  Layout::AllRacy};
-  for (unsigned seed = 1; seed <= 10; ++seed)
-    for (Layout layout : layouts) compare_with_git(seed * 7919 + unsigned(layout), layout);
+// One case per layout, so that the runner spreads them. REPOGLIM_PENDING_SEEDS=N runs N seeds
+// per layout instead of 10, for a longer search.
+class PendingDifferentialTrees : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(PendingDifferentialTrees, MatchesGitStatusOnGeneratedWorkTrees) {
+  unsigned seeds = 10;
+  if (const char* wanted = std::getenv("REPOGLIM_PENDING_SEEDS"))
+    seeds = unsigned(std::atoi(wanted));
+  for (unsigned seed = 1; seed <= seeds; ++seed)
+    compare_with_git(seed * 7919 + unsigned(GetParam()), GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PendingDifferentialTrees,
+                         ::testing::Values(Layout::Plain, Layout::Split, Layout::SparseCone,
+                                           Layout::SparseIndex, Layout::LinkedWorkTree,
+                                           Layout::NoIndex, Layout::CopiedTree, Layout::AllRacy),
+                         [](const ::testing::TestParamInfo<Layout>& info) {
+                           std::string name = name_of(info.param);
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 // The attribute files' say over a file's check-in, against git: each row commits files of every
 // kind of line ending under its attributes, then touches some (same bytes, new times: only the
@@ -372,9 +419,6 @@ const AttributeRow kAttributeRows[] = {
 void compare_attributes(const AttributeRow& row, const char* autocrlf, bool drop_attribute_files) {
   SCOPED_TRACE(::testing::Message() << row.what << ", core.autocrlf " << autocrlf
                                     << (drop_attribute_files ? ", files gone" : ""));
-  test::TempDir empty_home;
-  const std::map<std::string, std::optional<std::string>> env{
-      {"HOME", empty_home.path().string()}, {"XDG_CONFIG_HOME", empty_home.path().string()}};
   TestRepo repo;
   repo.run({"config", "core.autocrlf", autocrlf});
   if (*row.root) repo.write(".gitattributes", row.root);
@@ -421,10 +465,7 @@ void compare_attributes(const AttributeRow& row, const char* autocrlf, bool drop
   }
   auto ours = test::pending_in(repo);
   ASSERT_TRUE(ours.ok()) << ours.error().message();
-  std::string listing = test::git(
-      repo.path(), {"--no-optional-locks", "status", "--porcelain=v1", "--no-renames", "-z"}, env);
-  std::replace(listing.begin(), listing.end(), '\0', '\n');
-  EXPECT_EQ(text(*ours), text(git_pending(repo, env))) << listing;
+  EXPECT_EQ(text(*ours), text(git_pending(repo))) << test::git_status(repo, true);
 }
 
 TEST(PendingDifferential, AttributesDecideTheCheckInAsForGit) {

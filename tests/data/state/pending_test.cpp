@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <sstream>
 
+#include "git_status_oracle.h"
 #include "state_fields.h"
 #include "support/temp_dir.h"
 #include "support/test_repo.h"
@@ -13,35 +13,15 @@
 namespace rg {
 namespace {
 
+using test::git_pending;
 using test::TestRepo;
+using test::text;
 namespace fs = std::filesystem;
-
-// Counts `git status --porcelain --no-renames` by the field's table: work-tree column only,
-// "??" added, D deleted, M and T modified; staged changes and intent-to-add (" A") nowhere.
-PendingInfo git_pending(const TestRepo& repo) {
-  PendingInfo counts;
-  std::istringstream lines(repo.run({"status", "--porcelain", "--no-renames"}));
-  for (std::string line; std::getline(lines, line);) {
-    if (line.size() < 3) continue;
-    if (line.starts_with("??"))
-      ++counts.added;
-    else if (line[1] == 'D')
-      ++counts.deleted;
-    else if (line[1] == 'M' || line[1] == 'T')
-      ++counts.modified;
-  }
-  return counts;
-}
 
 PendingInfo pending_of(const TestRepo& repo) {
   auto pending = test::pending_in(repo);
   EXPECT_TRUE(pending.ok()) << (pending.ok() ? "" : pending.error().message());
   return pending.ok() ? *pending : PendingInfo{};
-}
-
-std::string text(const PendingInfo& p) {
-  return std::to_string(p.added) + " added, " + std::to_string(p.deleted) + " deleted, " +
-         std::to_string(p.modified) + " modified";
 }
 
 // A repository with tracked files a.txt, b.txt, tool.sh and dir/c.txt, and a .gitignore for *.log.
@@ -148,6 +128,7 @@ TEST(CountPending, AFileReplacedByAFolderIsOneModification) {
     repo.write("other.txt", "o");  // still counted when untracked files are shown
     PendingInfo expected{std::string(mode) == "no" ? 0u : 1u, 0, 1};
     EXPECT_EQ(text(pending_of(repo)), text(expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
   }
 }
 
@@ -399,6 +380,9 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
     const char* diff_ignore = nullptr;     // diff.ignoreSubmodules; nullptr: unset
     const char* show_untracked = nullptr;  // status.showUntrackedFiles; nullptr: unset
     bool edited_inside = false;            // a tracked file of the submodule edited
+    // Staged inside the submodule (its index against its HEAD): "edit" a tracked file's change,
+    // "new" a new file, "intent" a new file added with -N; nullptr nothing.
+    const char* staged_inside = nullptr;
   };
   const Row rows[] = {
       {"unchanged", nullptr, nullptr, false, false, 0},
@@ -432,6 +416,20 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
        "none", "no"},
       {"untracked files not shown, but the submodule's own setting none shows them", "none",
        nullptr, false, true, 1, nullptr, "no"},
+      {"a change staged inside", nullptr, nullptr, false, false, 1, nullptr, nullptr, false,
+       "edit"},
+      {"a new file staged inside", nullptr, nullptr, false, false, 1, nullptr, nullptr, false,
+       "new"},
+      {"a new file added inside with intent to add", nullptr, nullptr, false, false, 1, nullptr,
+       nullptr, false, "intent"},
+      {"staged inside, untracked files ignored", "untracked", nullptr, false, false, 1, nullptr,
+       nullptr, false, "new"},
+      {"staged inside, untracked files not shown", nullptr, nullptr, false, false, 1, nullptr, "no",
+       false, "edit"},
+      {"staged inside, dirty ignored", "dirty", nullptr, false, false, 0, nullptr, nullptr, false,
+       "edit"},
+      {"staged inside, diff.ignoreSubmodules dirty", nullptr, nullptr, false, false, 0, "dirty",
+       nullptr, false, "new"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -448,6 +446,15 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
     if (row.new_commit) sub.commit("a.txt", "moved on\n");
     if (row.untracked_inside) sub.write("scratch.txt", "s");
     if (row.edited_inside) sub.write("b.txt", "edited\n");
+    if (row.staged_inside) {
+      const std::string what = row.staged_inside;
+      const std::string file = what == "edit" ? "a.txt" : "staged.txt";
+      sub.write(file, "staged inside\n");
+      if (what == "intent")
+        sub.run({"add", "-N", file});
+      else
+        sub.run({"add", file});
+    }
     EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
     EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
   }
@@ -501,6 +508,186 @@ TEST(CountPending, AnUnknownMandatoryExtensionFailsInGitsWords) {
   ASSERT_FALSE(pending.ok());
   EXPECT_EQ(pending.error().chain(),
             std::vector<std::string>{"index uses abcd extension, which we do not understand"});
+}
+
+TEST(CountPending, ReadsGitmodulesWhereGitReadsIt) {
+  // `.gitmodules` gone from the work tree: git reads the index's copy, else HEAD's.
+  struct Row {
+    const char* what;
+    std::function<void(const TestRepo&)> change;
+    PendingInfo expected;
+  };
+  const Row rows[] = {
+      {"in the work tree", [](const TestRepo&) {}, {0, 0, 0}},
+      {"only in the index",
+       [](const TestRepo& r) { fs::remove(r.path() / ".gitmodules"); },
+       {0, 1, 0}},
+      {"only in HEAD",
+       [](const TestRepo& r) {
+         r.run({"rm", "-q", ".gitmodules"});
+       },
+       {0, 0, 0}},
+      {"the index's copy differs from HEAD's",
+       [](const TestRepo& r) {
+         r.run({"config", "-f", ".gitmodules", "submodule.sub.ignore", "none"});
+         r.run({"add", ".gitmodules"});
+         fs::remove(r.path() / ".gitmodules");
+       },
+       {0, 1, 1}},
+      {"a folder in its place",
+       [](const TestRepo& r) {
+         fs::remove(r.path() / ".gitmodules");
+         fs::create_directory(r.path() / ".gitmodules");
+         r.write(".gitmodules/x", "x");
+       },
+       {0, 0, 2}},  // the file's type change, and the submodule without settings
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestRepo origin;
+    TestRepo repo = with_submodule(origin);
+    repo.run({"config", "-f", ".gitmodules", "submodule.sub.ignore", "all"});
+    repo.run({"commit", "-q", "-am", "ignore"});
+    TestRepo::at(repo.path() / "sub").write("b.txt", "edited\n");
+    row.change(repo);
+    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, WithIgnoreCaseIgnorePatternsMatchAnyCase) {
+  // Patterns of every source match names ignoring the case of ASCII letters, as git's matcher
+  // does; a letter escaped or alone in a class is compared as written, so an upper-case one
+  // matches nothing then, while a range takes either case.
+  const std::string patterns = "*.LOG\nBuild/\nx[A]\ny\\B\nz[A-C]\nw[[:upper:]]\nT[!A]\n";
+  const char* const names[] = {"x.log", "y.Log", "build/y", "BUILD/z", "xa", "xA", "yb",
+                               "yB",    "za",    "zA",      "zd",      "wa", "Ta", "TA"};
+  struct Row {
+    const char* what;
+    bool ignore_case;
+    std::function<void(const TestRepo&, const std::string&)> place;
+    uint64_t added;  // .gitignore included where it holds the patterns: it is untracked
+  };
+  const auto in_gitignore = [](const TestRepo& r, const std::string& text) {
+    r.write(".gitignore", text);
+  };
+  const auto in_info_exclude = [](const TestRepo& r, const std::string& text) {
+    r.write(".git/info/exclude", text);
+  };
+  const auto in_excludes_file = [](const TestRepo& r, const std::string& text) {
+    r.write(".git/own-excludes", text);
+    r.run({"config", "core.excludesFile", (r.path() / ".git/own-excludes").string()});
+  };
+  const Row rows[] = {
+      {".gitignore", true, in_gitignore, 6},
+      {"info/exclude", true, in_info_exclude, 5},
+      {"core.excludesFile", true, in_excludes_file, 5},
+      {".gitignore without ignoreCase", false, in_gitignore, 11},
+      {"core.excludesFile without ignoreCase", false, in_excludes_file, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestRepo repo;
+    repo.write("README.md", "r\n");
+    repo.run({"add", "."});
+    repo.run({"commit", "-q", "-m", "init"});
+    repo.run({"config", "core.ignoreCase", row.ignore_case ? "true" : "false"});
+    repo.run({"config", "status.showUntrackedFiles", "all"});
+    row.place(repo, patterns);
+    for (const char* name : names) repo.write(name, "x\n");
+    EXPECT_EQ(text(pending_of(repo)), text({row.added, 0, 0}));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, ReadsASkippedIgnoreFileFromTheIndex) {
+  // A sparse checkout leaves `.gitignore` files out of the work tree, skip-worktree: git reads
+  // their rules from the index. One that is a link, or missing without the mark, gives none.
+  struct Row {
+    const char* what;
+    bool skip_worktree;
+    bool link_in_place;
+    PendingInfo expected;
+  };
+  const Row rows[] = {
+      {"skip-worktree, missing", true, false, {2, 0, 0}},
+      {"skip-worktree, a link in its place", true, true, {2, 0, 0}},
+      {"missing without the mark", false, false, {3, 1, 0}},
+      {"a link without the mark", false, true, {3, 0, 1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TestRepo repo = tracked_repo();
+    repo.write("dir/.gitignore", "*.o\n");
+    repo.write("rules", "*.o\n");
+    repo.run({"add", "dir/.gitignore"});
+    repo.run({"commit", "-q", "-m", "ignore"});
+    if (row.skip_worktree) repo.run({"update-index", "--skip-worktree", "dir/.gitignore"});
+    fs::remove(repo.path() / "dir/.gitignore");
+    if (row.link_in_place) fs::create_symlink("../rules", repo.path() / "dir/.gitignore");
+    repo.write("dir/x.o", "o");
+    repo.write("dir/y.c", "c");
+    // "rules" is one added file, y.c another, and x.o one more where the rules are not read.
+    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
+TEST(CountPending, WithoutSymlinksALinkIsComparedAsTheFileHoldingItsText) {
+  // A clone made with core.symlinks false checks each link out as a plain file holding the
+  // link's text; git compares that file's content with the link's.
+  struct Row {
+    const char* what;
+    std::function<void(const TestRepo&)> change;
+    PendingInfo expected;
+  };
+  const auto touch = [](const TestRepo& r, const char* path) {
+    fs::last_write_time(r.path() / path,
+                        fs::last_write_time(r.path() / path) + std::chrono::hours(1));
+  };
+  const Row rows[] = {
+      {"as cloned", [](const TestRepo&) {}, {0, 0, 0}},
+      {"touched, same text", [&](const TestRepo& r) { touch(r, "link"); }, {0, 0, 0}},
+      {"other text of the same size",
+       [](const TestRepo& r) { r.write("link", "b.txt"); },
+       {0, 0, 1}},
+      {"other text of another size",
+       [](const TestRepo& r) { r.write("link", "dir/c.txt"); },
+       {0, 0, 1}},
+      {"a real link again, same target",
+       [](const TestRepo& r) {
+         fs::remove(r.path() / "link");
+         fs::create_symlink("a.txt", r.path() / "link");
+       },
+       {0, 0, 0}},
+      {"a folder in its place",
+       [](const TestRepo& r) {
+         fs::remove(r.path() / "link");
+         r.write("link/inner", "i");
+       },
+       {0, 0, 1}},
+      {"the index older than every file",
+       [](const TestRepo& r) {
+         fs::last_write_time(r.path() / ".git/index",
+                             fs::file_time_type::clock::now() - std::chrono::hours(24));
+       },
+       {0, 0, 0}},
+  };
+  TestRepo origin = tracked_repo();
+  fs::create_symlink("a.txt", origin.path() / "link");
+  origin.run({"add", "link"});
+  origin.run({"commit", "-q", "-m", "link"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempDir place;
+    origin.run({"clone", "-q", "--config", "core.symlinks=false", origin.path().string(),
+                (place.path() / "clone").string()});
+    TestRepo clone = TestRepo::at(place.path() / "clone");
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(clone.path() / "link")));
+    row.change(clone);
+    EXPECT_EQ(text(pending_of(clone)), text(row.expected));
+    EXPECT_EQ(text(pending_of(clone)), text(git_pending(clone)));
+  }
 }
 
 TEST(CountPending, NeverWritesTheIndex) {

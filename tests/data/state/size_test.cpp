@@ -3,31 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 
+#include "git_status_oracle.h"
 #include "state_fields.h"
 #include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
+using test::git_size;
 using test::TestRepo;
 
 SizeInfo size_of(const TestRepo& repo) { return test::size_in(repo); }
-
-// The sizes and entry count `git ls-files --debug` reports for the index.
-SizeInfo git_size(const TestRepo& repo) {
-  SizeInfo size;
-  std::istringstream lines(repo.run({"ls-files", "--debug", "--stage"}));
-  for (std::string line; std::getline(lines, line);) {
-    size_t at = line.find("size: ");
-    if (at != std::string::npos)
-      size.repo_size += std::stoull(line.substr(at + 6));
-    else if (!line.starts_with(" "))
-      ++size.file_count;
-  }
-  return size;
-}
 
 TEST(IndexSize, SumsTheSizesTheIndexRecords) {
   TestRepo repo;

@@ -1,7 +1,10 @@
 // The Pending and Size fields of a test repository, as a run computes them: a fresh library
-// handle and one reading of the index for both.
+// handle and one reading of the index for both; for Pending, the excludes file resolved as a
+// run resolves it, with no home folder (only core.excludesFile can name one).
 #pragma once
 
+#include "data/state/config_snapshot.h"
+#include "data/state/excludes_file.h"
 #include "data/state/index_file.h"
 #include "data/state/pending.h"
 #include "data/state/size.h"
@@ -11,7 +14,10 @@ namespace rg::test {
 
 inline Result<PendingInfo> pending_in(const TestRepo& repo) {
   git::Ptr<git_repository> handle = repo.open();
-  return git::count_pending(handle.get(), std::nullopt, git::read_repository_index(handle.get()));
+  RG_TRY(git::ConfigSnapshot config, git::ConfigSnapshot::of(handle.get()));
+  const std::optional<std::string> excludes_file = git::resolve_excludes_file(
+      config, [](const char*) { return std::optional<std::string>(); }, repo.path());
+  return git::count_pending(handle.get(), excludes_file, git::read_repository_index(handle.get()));
 }
 
 inline SizeInfo size_in(const TestRepo& repo) {
