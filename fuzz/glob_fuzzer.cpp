@@ -5,6 +5,10 @@
 //   not in) the class;  a run of "*" any text without "/", except "**" as a whole component:
 //   "**/" zero or more whole folders, and a final "**" everything that follows.
 // Brace alternatives are compiled both ways and must match what one of their expansions does.
+// Compiled to fold case, the glob must match a folded path as the naive matcher does under
+// git's rules for it: pattern letters folded, but an escaped letter or a single one in a class
+// compared as written; a range, or "[:upper:]", also taking a lower-case letter by its upper
+// case.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +46,9 @@ bool posix_member(std::string_view name, unsigned char c, bool& known) {
 // Parses the class starting at p[i] == '['; returns the index after its ']', or none when it
 // never closes or ends in a dangling escape. `in` says whether `c` is a member (before negation).
 std::optional<size_t> read_class(std::string_view p, size_t i, unsigned char c, bool& in,
-                                 bool& negated) {
+                                 bool& negated, bool fold = false) {
+  const bool lower = c >= 'a' && c <= 'z';
+  const unsigned char upper = lower ? c - 'a' + 'A' : c;
   size_t j = i + 1;
   negated = j < p.size() && (p[j] == '!' || p[j] == '^');
   if (negated) ++j;
@@ -53,7 +59,8 @@ std::optional<size_t> read_class(std::string_view p, size_t i, unsigned char c, 
       size_t end = p.find(":]", j + 2);
       if (end != std::string_view::npos) {
         bool known = false;
-        bool member = posix_member(p.substr(j + 2, end - j - 2), c, known);
+        const std::string_view name = p.substr(j + 2, end - j - 2);
+        bool member = posix_member(name, c, known) || (fold && lower && name == "upper");
         if (known) {
           in = in || member;
           j = end + 2;
@@ -67,6 +74,7 @@ std::optional<size_t> read_class(std::string_view p, size_t i, unsigned char c, 
       lo = static_cast<unsigned char>(p[++j]);
     }
     unsigned char hi = lo;
+    bool range = false;
     if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
       j += 2;
       hi = static_cast<unsigned char>(p[j]);
@@ -74,8 +82,9 @@ std::optional<size_t> read_class(std::string_view p, size_t i, unsigned char c, 
         if (j + 1 >= p.size()) return std::nullopt;
         hi = static_cast<unsigned char>(p[++j]);
       }
+      range = true;
     }
-    in = in || (lo <= c && c <= hi);
+    in = in || (lo <= c && c <= hi) || (fold && range && lower && lo <= upper && upper <= hi);
     ++j;
   }
   return std::nullopt;
@@ -96,16 +105,18 @@ bool well_formed(std::string_view p) {
   return true;
 }
 
-bool naive(std::string_view p, size_t i, std::string_view s, size_t j) {
+char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool naive(std::string_view p, size_t i, std::string_view s, size_t j, bool fold = false) {
   if (i == p.size()) return j == s.size();
   const char c = p[i];
-  if (c == '\\') return j < s.size() && s[j] == p[i + 1] && naive(p, i + 2, s, j + 1);
-  if (c == '?') return j < s.size() && s[j] != '/' && naive(p, i + 1, s, j + 1);
+  if (c == '\\') return j < s.size() && s[j] == p[i + 1] && naive(p, i + 2, s, j + 1, fold);
+  if (c == '?') return j < s.size() && s[j] != '/' && naive(p, i + 1, s, j + 1, fold);
   if (c == '[') {
     if (j >= s.size() || s[j] == '/') return false;
     bool in = false, negated = false;
-    auto after = read_class(p, i, static_cast<unsigned char>(s[j]), in, negated);
-    return after && in != negated && naive(p, *after, s, j + 1);
+    auto after = read_class(p, i, static_cast<unsigned char>(s[j]), in, negated, fold);
+    return after && in != negated && naive(p, *after, s, j + 1, fold);
   }
   if (c == '*') {
     size_t k = i;
@@ -114,17 +125,17 @@ bool naive(std::string_view p, size_t i, std::string_view s, size_t j) {
     if (whole && k == p.size()) return true;  // everything from here on
     if (whole && p[k] == '/') {
       // Zero folders, or any prefix that ends with "/".
-      if (naive(p, k + 1, s, j)) return true;
+      if (naive(p, k + 1, s, j, fold)) return true;
       for (size_t e = j; e < s.size(); ++e)
-        if (s[e] == '/' && naive(p, k + 1, s, e + 1)) return true;
+        if (s[e] == '/' && naive(p, k + 1, s, e + 1, fold)) return true;
       return false;
     }
     for (size_t e = j;; ++e) {
-      if (naive(p, k, s, e)) return true;
+      if (naive(p, k, s, e, fold)) return true;
       if (e == s.size() || s[e] == '/') return false;
     }
   }
-  return j < s.size() && s[j] == c && naive(p, i + 1, s, j + 1);
+  return j < s.size() && s[j] == (fold ? folded(c) : c) && naive(p, i + 1, s, j + 1, fold);
 }
 
 }  // namespace
@@ -153,6 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (glob->literal()) {
       for (std::string_view path : paths)
         check(glob->matches(path) == (path == *glob->literal()), "a literal matches itself only");
+    }
+  }
+  if (const auto fold = cotal::walk::Glob::compile(pattern, false, true)) {
+    for (std::string_view path : paths) {
+      std::string lower(path);
+      for (char& c : lower) c = folded(c);
+      check(fold->matches(lower) == naive(pattern, 0, lower, 0, true),
+            "matches a folded path as the naive matcher folds");
     }
   }
   // With braces on, a pattern without braces means the same.
