@@ -393,11 +393,12 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
 
   if (!read.ok()) return std::move(read).error();
   IndexFile index = *read ? std::move(**read) : IndexFile{};
-  // Present skipped files are compared, and only folders that exist can hold them: a sparse
-  // directory is opened where its folder is a real folder of the work tree (a link is not
-  // followed), and so on down. Its tree may name one subtree many times; the folders on disk
+  // Only folders that exist can hold files: a sparse directory is opened where its folder is a
+  // real folder of the work tree (a link is not followed), and so on down. There git knows
+  // every file it holds, for the untracked walk, and compares present skipped files (where
+  // `compare_present_skipped`). Its tree may name one subtree many times; the folders on disk
   // bound what is listed.
-  if (settings.compare_present_skipped) {
+  {
     const std::string root = (work_tree / "").string();
     std::string full;
     const auto present = [&](std::string_view folder) {

@@ -251,8 +251,13 @@ class UntrackedWalk {
         continue;
       }
       Tracked below = tracked_below(folder.tracked, key);
-      // A sparse-directory entry: a tracked folder whose files the caller did not list.
-      if (!below.empty() && below.front().size() == rel.size() + 1) continue;
+      // A sparse-directory entry: a tracked folder whose files the caller did not list. Met
+      // under another case (the caller lists the files of a folder present in its own case),
+      // git walks it as a tracked folder none of whose files it knows.
+      if (!below.empty() && below.front().size() == rel.size() + 1) {
+        if (request_.ignore_case) feeder.add(Folder{std::move(rel), ignore, Tracked()});
+        continue;
+      }
       if (!below.empty()) {
         feeder.add(Folder{std::move(rel), ignore, below});
       } else if (request_.mode == UntrackedMode::EveryFile) {

@@ -20,9 +20,10 @@ struct UntrackedRequest {
   std::string work_tree;  // the work-tree root
   // Every path of the index, "/"-separated and sorted bytewise as the index sorts them, every
   // stage included (a path may repeat). A path ending in "/" (a sparse-directory entry) is a
-  // tracked folder whose content is not listed: nothing below it counts. Git expands such an
-  // entry when its folder is present in the work tree, so expand those for Git's count. Must
-  // outlive the call.
+  // tracked folder whose content is not listed: nothing below it counts (but under
+  // `ignore_case` a folder that matches it in another case is walked, nothing in it tracked, as
+  // git walks it). Git expands such an entry when its folder is present in the work tree, so
+  // expand those for Git's count. Must outlive the call.
   std::span<const std::string_view> tracked;
   // The common Git folder's info/exclude; none or a missing file: no such rules.
   std::optional<std::string> info_exclude;

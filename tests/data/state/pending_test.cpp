@@ -197,6 +197,23 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
          r.write("dir/new.txt", "n");
        },
        {1, 0, 0}},
+      {"sparse index, files expected outside, a sparse directory's folder present",
+       [](const TestRepo& r) {
+         r.run({"sparse-checkout", "set", "--sparse-index", "elsewhere"});
+         r.run({"config", "sparse.expectFilesOutsideOfPatterns", "true"});
+         r.write("dir/c.txt", "c\n");
+         r.write("dir/new.txt", "n");
+         r.write("dir/sub/x", "x");
+       },
+       {2, 0, 0}},
+      {"sparse index, ignoreCase, a sparse directory's folder present in another case",
+       [](const TestRepo& r) {
+         r.run({"sparse-checkout", "set", "--sparse-index", "elsewhere"});
+         r.run({"config", "core.ignoreCase", "true"});
+         r.write("DIR/c.txt", "c\n");  // git knows no file in it
+         r.write("DIR/sub/x", "x");
+       },
+       {2, 0, 0}},
       {"a change 150 folders deep",
        [](const TestRepo& r) {
          std::string deep;
