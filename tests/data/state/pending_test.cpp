@@ -24,6 +24,13 @@ PendingInfo pending_of(const TestRepo& repo) {
   return pending.ok() ? *pending : PendingInfo{};
 }
 
+// Our counts are `expected`, and git's are the same.
+void expect_counts(const TestRepo& repo, const PendingInfo& expected) {
+  const PendingInfo ours = pending_of(repo);
+  EXPECT_EQ(text(ours), text(expected));
+  EXPECT_EQ(text(ours), text(git_pending(repo)));
+}
+
 // A repository with tracked files a.txt, b.txt, tool.sh and dir/c.txt, and a .gitignore for *.log.
 TestRepo tracked_repo() {
   TestRepo repo;
@@ -110,9 +117,7 @@ TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
     SCOPED_TRACE(c.what);
     TestRepo repo = tracked_repo();
     c.change(repo);
-    PendingInfo pending = pending_of(repo);
-    EXPECT_EQ(text(pending), text(c.expected));
-    EXPECT_EQ(text(pending), text(git_pending(repo)));
+    expect_counts(repo, c.expected);
   }
 }
 
@@ -127,8 +132,7 @@ TEST(CountPending, AFileReplacedByAFolderIsOneModification) {
     repo.write("a.txt/inner2", "2");
     repo.write("other.txt", "o");  // still counted when untracked files are shown
     PendingInfo expected{std::string(mode) == "no" ? 0u : 1u, 0, 1};
-    EXPECT_EQ(text(pending_of(repo)), text(expected));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, expected);
   }
 }
 
@@ -244,8 +248,7 @@ TEST(CountPending, ReadsTheWorkTreesGitReads) {
     SCOPED_TRACE(c.what);
     TestRepo repo = tracked_repo();
     c.change(repo);
-    EXPECT_EQ(text(pending_of(repo)), text(c.expected));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, c.expected);
   }
 }
 
@@ -305,8 +308,7 @@ TEST(CountPending, WithIgnoreCaseFindsUntrackedNamesInTheIndexWhateverTheirCase)
     repo.run({"config", "core.ignoreCase", row.ignore_case ? "true" : "false"});
     repo.run({"config", "status.showUntrackedFiles", row.show_untracked});
     row.change(repo);
-    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, row.expected);
   }
 }
 
@@ -472,8 +474,7 @@ TEST(CountPending, ComparesSubmodulesWithTheirIgnoreSetting) {
       else
         sub.run({"add", file});
     }
-    EXPECT_EQ(text(pending_of(repo)), text({0, 0, row.modified}));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, {0, 0, row.modified});
   }
 }
 
@@ -567,8 +568,7 @@ TEST(CountPending, ReadsGitmodulesWhereGitReadsIt) {
     repo.run({"commit", "-q", "-am", "ignore"});
     TestRepo::at(repo.path() / "sub").write("b.txt", "edited\n");
     row.change(repo);
-    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, row.expected);
   }
 }
 
@@ -612,8 +612,7 @@ TEST(CountPending, WithIgnoreCaseIgnorePatternsMatchAnyCase) {
     repo.run({"config", "status.showUntrackedFiles", "all"});
     row.place(repo, patterns);
     for (const char* name : names) repo.write(name, "x\n");
-    EXPECT_EQ(text(pending_of(repo)), text({row.added, 0, 0}));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, {row.added, 0, 0});
   }
 }
 
@@ -645,8 +644,7 @@ TEST(CountPending, ReadsASkippedIgnoreFileFromTheIndex) {
     repo.write("dir/x.o", "o");
     repo.write("dir/y.c", "c");
     // "rules" is one added file, y.c another, and x.o one more where the rules are not read.
-    EXPECT_EQ(text(pending_of(repo)), text(row.expected));
-    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+    expect_counts(repo, row.expected);
   }
 }
 
@@ -702,8 +700,7 @@ TEST(CountPending, WithoutSymlinksALinkIsComparedAsTheFileHoldingItsText) {
     TestRepo clone = TestRepo::at(place.path() / "clone");
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(clone.path() / "link")));
     row.change(clone);
-    EXPECT_EQ(text(pending_of(clone)), text(row.expected));
-    EXPECT_EQ(text(pending_of(clone)), text(git_pending(clone)));
+    expect_counts(clone, row.expected);
   }
 }
 
