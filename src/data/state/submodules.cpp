@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/objects/file_mode.h"
+#include "fileio/file.h"
 #include "util/result.h"
 
 namespace rg::git {
@@ -66,10 +67,12 @@ std::optional<ConfigSnapshot> modules_config(git_repository* repo, const fs::pat
   const fs::path file = work_tree / kModulesFile;
   struct stat st;
   if (::lstat(file.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
-    Result<ConfigSnapshot> modules = ConfigSnapshot::of_file(file);
-    if (!modules.ok()) return std::nullopt;
-    return std::move(*modules);
+    // As git reads it, through a link too; anything but a regular file there gives no
+    // settings, and nothing else is ever opened or waited on.
+    std::optional<std::string> text =
+        fileio::read_regular(file.c_str(), fileio::Extent::ReportedSize).value_or_none();
+    if (!text) return std::nullopt;
+    return config_of_text(*text);
   }
   std::optional<std::string> text;
   if (staged != nullptr) {

@@ -24,8 +24,8 @@ std::optional<SubmoduleIgnore> parse_ignore(std::string_view value);
 // `submodule.<name>.ignore` by submodule path: names and paths from `.gitmodules`, the value
 // from the repository's configuration `config`, else from `.gitmodules`. Submodules without a
 // valid value of their own are not in the map. `.gitmodules` is read as git reads it: the work
-// tree's file (a regular file; anything else in its place gives no settings), else the index's
-// copy, else HEAD's; none at all while the index holds it in conflict.
+// tree's file (a regular file or a link to one; anything else in its place gives no settings),
+// else the index's copy, else HEAD's; none at all while the index holds it in conflict.
 std::map<std::string, SubmoduleIgnore, std::less<>> submodule_rules(
     git_repository* repo, const std::filesystem::path& work_tree, const ConfigSnapshot& config,
     const IndexFile& index);

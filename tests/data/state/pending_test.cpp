@@ -559,6 +559,18 @@ TEST(CountPending, ReadsGitmodulesWhereGitReadsIt) {
          r.write(".gitmodules/x", "x");
        },
        {0, 0, 2}},  // the file's type change, and the submodule without settings
+      {"a link to a file of settings",
+       [](const TestRepo& r) {
+         fs::rename(r.path() / ".gitmodules", r.path() / "modules");
+         fs::create_symlink("modules", r.path() / ".gitmodules");
+       },
+       {1, 0, 1}},
+      {"a link to nothing",
+       [](const TestRepo& r) {
+         fs::remove(r.path() / ".gitmodules");
+         fs::create_symlink("nothing", r.path() / ".gitmodules");
+       },
+       {0, 0, 2}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
