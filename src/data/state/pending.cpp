@@ -411,8 +411,9 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   }
 
   Hasher hasher(repo, work_tree, config.repo, index);
-  const std::map<std::string, SubmoduleIgnore, std::less<>> rules =
-      submodule_rules(repo, work_tree, config.repo, index);
+  // Read when the first submodule is met, as git reads `.gitmodules` (from the index or HEAD
+  // when the work tree lacks it, which is most repositories).
+  std::optional<std::map<std::string, SubmoduleIgnore, std::less<>>> rules;
   std::optional<SubmoduleIgnore> default_rule;
   if (std::optional<std::string> value = config.get("diff.ignoresubmodules"))
     default_rule = parse_ignore(*value);
@@ -422,7 +423,8 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
     // The submodule's own setting replaces everything else, as in git: even "none" with
     // untracked files left out of the summary counts the untracked files inside it.
     SubmoduleIgnore ignore;
-    if (auto rule = rules.find(relative); rule != rules.end()) {
+    if (!rules) rules = submodule_rules(repo, work_tree, config.repo, index);
+    if (auto rule = rules->find(relative); rule != rules->end()) {
       ignore = rule->second;
     } else {
       ignore = default_rule.value_or(SubmoduleIgnore::None);
