@@ -14,7 +14,7 @@ constexpr size_t kMaxBraceGroups = 256;
 // Expands {a,b} alternatives (nested too) into plain patterns; none when unbalanced or too many.
 // `level` is the number of groups already expanded above this call. Only patterns whose braces
 // meet classes or "**" textually (see Glob::Builder) are still written out this way.
-std::optional<std::vector<std::string>> expand_braces(std::string_view pattern, size_t level = 0) {
+std::optional<std::vector<std::string>> expand_braces_from(std::string_view pattern, size_t level) {
   size_t open = std::string_view::npos;
   int depth = 0;
   bool in_class = false;
@@ -63,7 +63,7 @@ std::optional<std::vector<std::string>> expand_braces(std::string_view pattern, 
           std::string joined =
               std::string(pattern.substr(0, open)) + p + std::string(pattern.substr(i + 1));
           if (level + 1 > kMaxBraceGroups) return std::nullopt;
-          auto expanded = expand_braces(joined, level + 1);
+          auto expanded = expand_braces_from(joined, level + 1);
           if (!expanded) return std::nullopt;
           for (auto& e : *expanded) {
             out.push_back(std::move(e));
@@ -167,6 +167,10 @@ uint32_t capped_product(uint32_t a, uint32_t b) {
 }
 
 }  // namespace
+
+std::optional<std::vector<std::string>> expand_braces(std::string_view pattern) {
+  return expand_braces_from(pattern, 0);
+}
 
 // Compiles a pattern into the glob's pieces. With braces, the groups are parsed in place as the
 // expansion would split them; where a piece's meaning depends on its neighbour in the

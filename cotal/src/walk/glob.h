@@ -69,4 +69,9 @@ class Glob {
                    std::vector<char>& next) const;
 };
 
+// The plain patterns that a pattern's brace groups stand for, written out, in order; none when
+// its braces are unbalanced or give more than 256 expansions or 256 groups in one. What a glob
+// compiled with braces matches is what one of these, compiled without braces, matches.
+std::optional<std::vector<std::string>> expand_braces(std::string_view pattern);
+
 }  // namespace cotal::walk
