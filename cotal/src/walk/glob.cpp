@@ -331,6 +331,7 @@ uint32_t Glob::Builder::add_sequence(const std::vector<Item>& items) {
 
 std::optional<Glob> Glob::compile(std::string_view pattern, bool braces) {
   Glob glob;
+  glob.text_.reserve(pattern.size());  // every piece's literal bytes, once
   Builder builder{glob, pattern};
   std::vector<Item> items;
   if (!braces || pattern.find_first_of("{}") == std::string_view::npos) {
@@ -357,6 +358,9 @@ std::optional<Glob> Glob::compile_written_out(std::string_view pattern) {
   auto expanded = expand_braces(pattern);
   if (!expanded) return std::nullopt;
   Glob glob;
+  size_t text_size = 0;
+  for (const std::string& e : *expanded) text_size += e.size();
+  glob.text_.reserve(text_size);
   // Each expansion is one sequence, and the pattern one group over all of them.
   const auto count = static_cast<uint32_t>(expanded->size());
   for (const std::string& e : *expanded) {
@@ -377,7 +381,7 @@ void Glob::shrink() {
   items_.shrink_to_fit();
   sequences_.shrink_to_fit();
   classes_.shrink_to_fit();
-  text_.shrink_to_fit();
+  // `text_` was reserved at the pattern's size and is left so: shrinking would copy it.
 }
 
 std::optional<std::string_view> Glob::literal() const {
