@@ -166,7 +166,7 @@ std::size_t escape_length(std::string_view text, std::size_t at) {
 // The length of the character literal that starts with the quote at `p`, or 0 when that quote
 // opens none: one character (one UTF-8 sequence) or one escape between two quotes. A lifetime
 // ('a), a digit separator (1'000) or a multi-character constant ('ab') is no literal.
-std::size_t character_literal_at(std::string_view text, std::size_t p) {
+[[gnu::noinline]] std::size_t character_literal_at(std::string_view text, std::size_t p) {
   const std::size_t body = p + 1;
   if (body >= text.size() || text[body] == '\'' || text[body] == '\n') return 0;
   std::size_t length;
@@ -201,7 +201,7 @@ std::optional<std::size_t> open_at(LineScanner& scanner, std::string_view text, 
                                    bool outside_comments) {
   const SyntaxRules& rules = *scanner.rules;
   if (outside_comments) {
-    if (rules.character_literals && text[p] == '\'') {
+    if (text[p] == '\'' && rules.character_literals) {
       if (const std::size_t length = character_literal_at(text, p)) return length - 1;
     }
     const DelimiterPair* opened = pair_at(text, p, rules.doc_strings);
@@ -229,7 +229,8 @@ std::optional<std::size_t> open_at(LineScanner& scanner, std::string_view text, 
 ScanStop scan_line(LineScanner& scanner, std::string_view text, std::size_t start, std::size_t end,
                    std::size_t content_end, EmbeddingScanner& embedding) {
   const SyntaxRules& rules = *scanner.rules;
-  if (embedding.active()) embedding.prepare_line(start, end);
+  const bool embeds = embedding.active();
+  if (embeds) embedding.prepare_line(start, end);
   std::size_t skip = 0;
   for (std::size_t p = start; p < end; ++p) {
     if (skip > 0) {
@@ -238,7 +239,7 @@ ScanStop scan_line(LineScanner& scanner, std::string_view text, std::size_t star
     }
     if (p >= content_end) break;
     const auto byte = static_cast<unsigned char>(text[p]);
-    if (!rules.scan_bytes[byte] && !(embedding.active() && embedding.may_start_at(p)) &&
+    if (!rules.scan_bytes[byte] && !(embeds && embedding.may_start_at(p)) &&
         !(scanner.open_string && text[p] == scanner.open_string->front()) &&
         !(!scanner.comment_stack.empty() && text[p] == scanner.comment_stack.back().front())) {
       // No step applies here. Skipping such bytes before any delimiter test took one
@@ -262,7 +263,7 @@ ScanStop scan_line(LineScanner& scanner, std::string_view text, std::size_t star
     }
     if (scanner.open_string) continue;
     const bool outside_comments = scanner.comment_stack.empty();
-    if (outside_comments && embedding.active()) {
+    if (outside_comments && embeds) {
       if (auto block = embedding.check(p, scanner.target_language)) return {std::move(block), p};
     }
     if (const auto opened = open_at(scanner, text, p, outside_comments)) {
@@ -278,8 +279,9 @@ ScanStop scan_line(LineScanner& scanner, std::string_view text, std::size_t star
 std::optional<LineKind> unscanned_kind(std::string_view line, const SyntaxRules& rules) {
   const std::string_view t = rules.no_trim ? line : trim_ascii_whitespace(line);
   if (all_space(t)) return LineKind::kBlank;
-  if (starts_with_any(t, rules.comment_line_starts)) return LineKind::kComment;
   if (!rules.significant_tokens.contains(t)) return classify_plain(line, rules);
+  // Each of these is a string start, so a significant token.
+  if (starts_with_any(t, rules.comment_line_starts)) return LineKind::kComment;
   return std::nullopt;
 }
 
