@@ -165,7 +165,8 @@ std::size_t escape_length(std::string_view text, std::size_t at) {
 
 // The length of the character literal that starts with the quote at `p`, or 0 when that quote
 // opens none: one character (one UTF-8 sequence) or one escape between two quotes. A lifetime
-// ('a), a digit separator (1'000) or a multi-character constant ('ab') is no literal.
+// ('a), a digit separator (1'000) or a multi-character constant ('ab') is no literal. Kept out
+// of the byte scan's loop, which reaches it only at a quote.
 [[gnu::noinline]] std::size_t character_literal_at(std::string_view text, std::size_t p) {
   const std::size_t body = p + 1;
   if (body >= text.size() || text[body] == '\'' || text[body] == '\n') return 0;
