@@ -67,18 +67,9 @@ namespace {
 constexpr size_t kChunk = 256;  // commits per task: some tens of microseconds of work
 // The commits are read in waves of this much pack data, in pack order, each wave's pages given
 // back before the next: the peak holds one wave of the pack, not all its commits.
-constexpr uint64_t kWaveBytes = uint64_t{4} << 20;
-// Bytes of a commit object inflated to find its parents: the tree line, parent lines of 48
-// bytes and the two signature lines fit in it for all but octopus merges.
-constexpr size_t kHeadBytes = 512;
+constexpr uint64_t kWaveBytes = uint64_t{1} << 20;
 constexpr uint32_t kNone = UINT32_MAX;
-
-struct TaskState {
-  Inflater inflater;
-  std::string raw;
-  DecodedCommit decoded;
-  std::vector<ObjectId> parents;
-};
+constexpr uint32_t kUnlisted = 0x80000000;  // a parent entry naming an id the listing lacks
 
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
 
@@ -94,7 +85,7 @@ PackFiles::Location location_of(uint64_t place) {
   return PackFiles::Location{static_cast<uint32_t>(place >> 48), place & ((uint64_t{1} << 48) - 1)};
 }
 
-// 65537 bounds into `ids` (sorted) by their first two bytes.
+// 65537 bounds into `n` sorted ids by their first two bytes.
 template <class Ids>
 std::vector<uint32_t> fanout_of(const Ids& ids, size_t n) {
   std::vector<uint32_t> fanout(65537, 0);
@@ -103,7 +94,7 @@ std::vector<uint32_t> fanout_of(const Ids& ids, size_t n) {
   return fanout;
 }
 
-// The position of `id` among `n` sorted ids, kNone when absent.
+// The position of `id` among the sorted ids that `fanout` bounds, kNone when absent.
 template <class Ids>
 uint32_t search(const std::vector<uint32_t>& fanout, const Ids& ids, const ObjectId& id) {
   if (fanout.empty()) return kNone;
@@ -119,68 +110,24 @@ uint32_t search(const std::vector<uint32_t>& fanout, const Ids& ids, const Objec
   return lo < fanout[key + 1] && ids(lo) == id ? lo : kNone;
 }
 
-// The parent lines before the committer line, as decode_commit() reads them; false when `head`
-// (a prefix of the object, cut at `complete` false) ends before it could tell.
-bool parents_in_head(std::string_view head, bool complete, std::vector<ObjectId>& out) {
+// The parent lines before the committer line, as decode_commit() reads them.
+void parents_in_head(std::string_view raw, std::vector<ObjectId>& out) {
   out.clear();
-  if (!complete) head = head.substr(0, head.rfind('\n') + 1);  // a cut line is not read
-  CommitHeader header(head);
+  CommitHeader header(raw);
   while (std::optional<CommitHeader::Field> field = header.next()) {
-    if (field->name == "committer") return true;
+    if (field->name == "committer") return;
     if (field->name != "parent") continue;
     std::optional<ObjectId> parent = parse_hex_id(field->value);
-    if (!parent) return true;
+    if (!parent) return;
     out.push_back(*parent);
   }
-  return complete;
 }
 
-// Runs `visit(state, chunk, index, location)` on the worker pool for every (place, index) of
-// `items`, which are in pack order, in waves; after each wave `join(chunk)` is called for its
-// chunks in order, on the calling thread.
-template <class Chunk, class Visit, class Join>
-void in_waves(const PackFiles& packs, const std::vector<std::pair<uint64_t, uint32_t>>& items,
-              tbb::enumerable_thread_specific<TaskState>& states, const Visit& visit,
-              const Join& join) {
-  for (size_t wave_begin = 0; wave_begin < items.size();) {
-    const PackFiles::Location start = location_of(items[wave_begin].first);
-    size_t wave_end = wave_begin;
-    while (wave_end < items.size()) {
-      const PackFiles::Location at = location_of(items[wave_end].first);
-      if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes) break;
-      ++wave_end;
-    }
-    size_t chunks = (wave_end - wave_begin + kChunk - 1) / kChunk;
-    std::vector<Chunk> results(chunks);
-    tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
-      TaskState& state = states.local();
-      size_t end = std::min(wave_end, wave_begin + (c + 1) * kChunk);
-      for (size_t k = wave_begin + c * kChunk; k < end; ++k)
-        visit(state, results[c], items[k].second, location_of(items[k].first));
-    });
-    // The last commit's data may run past its start: keep its page for the next wave.
-    packs.drop(start.pack, start.offset, location_of(items[wave_end - 1].first).offset);
-    for (Chunk& result : results) join(result);
-    wave_begin = wave_end;
-  }
-}
-
-// (place, index) of every located index that `take` accepts, in pack order.
-template <class Take>
-std::vector<std::pair<uint64_t, uint32_t>> in_pack_order(const std::vector<uint64_t>& places,
-                                                         const Take& take) {
-  std::vector<std::pair<uint64_t, uint32_t>> items;
-  for (uint32_t i = 0; i < places.size(); ++i)
-    if (places[i] != kNowhere && take(i)) items.emplace_back(places[i], i);
-  tbb::parallel_sort(items.begin(), items.end());
-  return items;
-}
-
-// Every commit the read-ahead knows of before it decodes any: the graph's and those at the
-// front of the packs, by id, with where each is stored and where the graph lists it.
+// Every commit the read-ahead knows of before it reads any: the graph's and those at the front
+// of the packs, by id, with where each is stored and where the graph lists it.
 struct Listing {
   std::vector<ObjectId> ids;           // ascending, each once
-  std::vector<uint64_t> places;        // kNowhere: not stored whole at the front of a pack
+  std::vector<uint64_t> places;        // kNowhere: not stored at the front of a pack
   std::vector<uint32_t> graph_pos;     // kNone: not in the graph
   std::vector<uint32_t> by_graph_pos;  // graph position -> index
   std::vector<uint32_t> fanout;
@@ -204,7 +151,7 @@ Listing Listing::of(const PackFiles& packs, const CommitGraph* graph) {
     for (uint32_t pos = 0; pos < graph->size(); ++pos) listed[pos] = {graph->id(pos), pos};
     if (!std::is_sorted(listed.begin(), listed.end(), by_id))
       tbb::parallel_sort(listed.begin(), listed.end(), by_id);
-    // Only the walk's start reads the graph's ids: the listing holds them from here on.
+    // The listing holds the graph's ids from here on.
     graph->drop_id_pages();
   }
 
@@ -219,8 +166,8 @@ Listing Listing::of(const PackFiles& packs, const CommitGraph* graph) {
     bool from_pack =
         i == listed.size() || (k < leading.size() && !id_less(listed[i].first, leading[k].first));
     const ObjectId& id = from_graph ? listed[i].first : leading[k].first;
-    uint32_t pos = from_graph ? listed[i++].second : kNone;
-    uint64_t place = from_pack ? place_of(leading[k++].second) : kNowhere;
+    uint32_t pos = from_graph ? listed[i].second : kNone;
+    uint64_t place = from_pack ? place_of(leading[k].second) : kNowhere;
     // A commit in two packs, or twice in a chain, is listed once.
     if (!out.ids.empty() && out.ids.back() == id) {
       if (out.places.back() == kNowhere) out.places.back() = place;
@@ -231,29 +178,182 @@ Listing Listing::of(const PackFiles& packs, const CommitGraph* graph) {
       out.graph_pos.push_back(pos);
     }
     if (pos != kNone) out.by_graph_pos[pos] = static_cast<uint32_t>(out.ids.size() - 1);
+    i += from_graph;
+    k += from_pack;
   }
   out.fanout = fanout_of([&](size_t i) -> const ObjectId& { return out.ids[i]; }, out.ids.size());
   return out;
 }
 
-// What one task of the head pass found: for each commit, its parents as listing indices.
-struct HeadChunk {
-  std::vector<std::pair<uint32_t, uint32_t>> firsts;  // (listing index, start in `parents`)
-  std::vector<uint32_t> parents;                      // a count, then that many entries
-  std::vector<ObjectId> unlisted;  // parents the listing lacks; entry kUnlisted | k
-};
-constexpr uint32_t kUnlisted = 0x80000000;
+// Which commits of a listing HEAD reaches, as far as it is known: through the graph where it
+// lists a commit, else through the parents of the objects as the caller reads them.
+class Reach {
+ public:
+  enum Mark : uint8_t {
+    Unseen,
+    Ahead,  // reached, not read yet
+    Done,   // reached and read (or left to the walk)
+  };
+  // Reads a commit that the listing cannot serve, yielding its parents or nullptr.
+  using ReadAside = std::function<const std::vector<ObjectId>*(const ObjectId&)>;
 
-// What one task of the full decode filled: its records, their parents and their identities,
-// numbered within the task.
-struct DecodeChunk {
-  std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> local;
-  std::vector<uint32_t> records;
-  std::vector<ObjectId> parents;
-  std::vector<uint32_t> parent_refs;
-  std::vector<uint32_t> identity_refs;
-  std::vector<AuthorIdentity> identities;
+  Reach(const Listing& listing, const CommitGraph* graph,
+        const std::unordered_set<ObjectId, ObjectIdHash>& shallow, ReadAside read_aside)
+      : listing_(listing),
+        graph_(graph),
+        shallow_(shallow),
+        read_aside_(std::move(read_aside)),
+        marks_(listing.size(), Unseen) {}
+
+  Mark mark(uint32_t index) const { return static_cast<Mark>(marks_[index]); }
+  void set_done(uint32_t index) { marks_[index] = Done; }
+  bool cut(const ObjectId& id) const { return !shallow_.empty() && shallow_.count(id) != 0; }
+
+  // Reaches `id`: a listed commit is marked, any other read aside and its parents reached.
+  void reach_id(const ObjectId& id) {
+    std::vector<ObjectId> ids{id};
+    while (!ids.empty()) {
+      ObjectId next = ids.back();
+      ids.pop_back();
+      uint32_t index = listing_.find(next);
+      if (index != kNone) {
+        reach(index);
+      } else if (aside_.insert(next).second) {
+        const std::vector<ObjectId>* parents = read_aside_(next);
+        if (parents != nullptr && !cut(next))
+          ids.insert(ids.end(), parents->begin(), parents->end());
+      }
+    }
+  }
+  // Marks a listed commit, and through the graph every commit it reaches there.
+  void reach(uint32_t index) {
+    std::vector<uint32_t> stack{index};
+    while (!stack.empty()) {
+      uint32_t i = stack.back();
+      stack.pop_back();
+      if (marks_[i] != Unseen) continue;
+      marks_[i] = Ahead;
+      log_.push_back(i);
+      uint32_t pos = listing_.graph_pos[i];
+      if (pos == kNone || cut(listing_.ids[i]) || !graph_->parents(pos, positions_)) continue;
+      for (uint32_t p : positions_) stack.push_back(listing_.by_graph_pos[p]);
+    }
+  }
+  // Reaches the parents of a read commit: listing indices, or kUnlisted | k into `unlisted`.
+  void reach_parents(const ObjectId& id, std::span<const uint32_t> parents,
+                     std::span<const ObjectId> unlisted) {
+    if (cut(id)) return;
+    for (uint32_t p : parents) {
+      if (p & kUnlisted)
+        reach_id(unlisted[p & ~kUnlisted]);
+      else
+        reach(p);
+    }
+  }
+
+  // Keeps the parents of a commit read before anything reached it, for when something does.
+  void keep(uint32_t index, std::span<const uint32_t> parents, std::span<const ObjectId> unlisted) {
+    kept_.emplace_back(index, static_cast<uint32_t>(kept_parents_.size()));
+    kept_parents_.push_back(static_cast<uint32_t>(parents.size()));
+    for (uint32_t p : parents) {
+      if (p & kUnlisted) {
+        kept_parents_.push_back(kUnlisted | static_cast<uint32_t>(kept_unlisted_.size()));
+        kept_unlisted_.push_back(unlisted[p & ~kUnlisted]);
+      } else {
+        kept_parents_.push_back(p);
+      }
+    }
+  }
+  // Every commit reached but not read yet, each marked done, and those it reaches through the
+  // kept parents of the commits read before anything reached them.
+  std::vector<uint32_t> take_ahead() {
+    std::sort(kept_.begin(), kept_.end());
+    std::vector<uint32_t> out;
+    log_.clear();
+    for (uint32_t i = 0; i < marks_.size(); ++i)
+      if (marks_[i] == Ahead) log_.push_back(i);
+    std::vector<uint32_t> todo;
+    while (!log_.empty() || !todo.empty()) {
+      todo.insert(todo.end(), log_.begin(), log_.end());
+      log_.clear();
+      uint32_t i = todo.back();
+      todo.pop_back();
+      if (marks_[i] != Ahead) continue;
+      marks_[i] = Done;
+      out.push_back(i);
+      auto at = std::lower_bound(kept_.begin(), kept_.end(), std::make_pair(i, uint32_t{0}));
+      if (at == kept_.end() || at->first != i) continue;
+      const uint32_t* entry = kept_parents_.data() + at->second;
+      reach_parents(listing_.ids[i], {entry + 1, entry[0]}, kept_unlisted_);
+    }
+    return out;
+  }
+
+ private:
+  const Listing& listing_;
+  const CommitGraph* graph_;
+  const std::unordered_set<ObjectId, ObjectIdHash>& shallow_;
+  ReadAside read_aside_;
+  std::vector<uint8_t> marks_;
+  std::vector<uint32_t> log_;  // indices marked since take_ahead() last looked
+  std::unordered_set<ObjectId, ObjectIdHash> aside_;  // ids the listing lacks, read once
+  std::vector<uint32_t> positions_;
+  std::vector<std::pair<uint32_t, uint32_t>> kept_;  // (listing index, start in kept_parents_)
+  std::vector<uint32_t> kept_parents_;               // a count, then that many entries
+  std::vector<ObjectId> kept_unlisted_;
 };
+
+struct TaskState {
+  Inflater inflater;
+  std::string raw;
+  DecodedCommit decoded;
+  std::vector<ObjectId> parents;
+};
+
+// One chunk of a wave of the sweep: the objects it inflated and their parents.
+struct SweepChunk {
+  std::string raw;  // the objects, one after the other
+  struct Item {
+    uint32_t index = kNone;  // listing index; kNone: not inflated
+    uint32_t raw_first = 0, raw_size = 0;
+    uint32_t parents_first = 0, parents_count = 0;
+  };
+  std::vector<Item> items;
+  std::vector<uint32_t> parents;  // listing indices, or kUnlisted | k into `unlisted`
+  std::vector<ObjectId> unlisted;
+};
+
+// (place, index) of every listed commit stored at the front of a pack that `take` accepts, in
+// pack order.
+template <class Take>
+std::vector<std::pair<uint64_t, uint32_t>> in_pack_order(const std::vector<uint64_t>& places,
+                                                         const Take& take) {
+  std::vector<std::pair<uint64_t, uint32_t>> items;
+  for (uint32_t i = 0; i < places.size(); ++i)
+    if (places[i] != kNowhere && take(i)) items.emplace_back(places[i], i);
+  tbb::parallel_sort(items.begin(), items.end());
+  return items;
+}
+
+// The end of the wave that starts at `begin`: items of one pack within kWaveBytes.
+size_t wave_end(const std::vector<std::pair<uint64_t, uint32_t>>& items, size_t begin) {
+  const PackFiles::Location start = location_of(items[begin].first);
+  size_t end = begin;
+  while (end < items.size()) {
+    const PackFiles::Location at = location_of(items[end].first);
+    if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes) break;
+    ++end;
+  }
+  return end;
+}
+
+// Gives back the pages of a wave; the last commit's data may run past its start, so its page
+// is kept for the next wave.
+void drop_wave(const PackFiles& packs, const std::vector<std::pair<uint64_t, uint32_t>>& items,
+               size_t begin, size_t end) {
+  PackFiles::Location start = location_of(items[begin].first);
+  packs.drop(start.pack, start.offset, location_of(items[end - 1].first).offset);
+}
 
 }  // namespace
 
@@ -269,238 +369,246 @@ uint32_t CommitRecords::position(const ObjectId& id) const {
       fanout_, [this](uint32_t i) -> const ObjectId& { return sorted_[i].id; }, id);
 }
 
-void CommitRecords::index_by_id() {
-  fanout_ =
-      fanout_of([this](size_t i) -> const ObjectId& { return sorted_[i].id; }, sorted_.size());
-}
-
-namespace {
-
-// Which commits of a listing HEAD reaches, found before any is decoded whole.
-class Reach {
+// The bulk read of CommitRecords::read_ahead().
+class ReadAhead {
  public:
-  enum Mark : uint8_t {
-    Unseen,
-    Ahead,  // reached: decoded by the bulk read if it is stored whole at the front of a pack
-    Aside,  // reached and read on its own (or left to the walk)
-  };
+  using Record = CommitRecords::Record;
 
-  Reach(const PackFiles& packs, const CommitGraph* graph,
-        const std::unordered_set<ObjectId, ObjectIdHash>& shallow)
-      : packs_(packs), graph_(graph), shallow_(shallow) {}
+  ReadAhead(CommitRecords& out, const PackFiles& packs, const Mailmap& mailmap)
+      : out_(out), packs_(packs), mailmap_(mailmap) {}
 
-  // `add_one(id)` reads a commit the listing cannot serve and yields its parents, or nullptr.
-  template <class AddOne>
-  std::vector<uint8_t> from(const Listing& listing, const ObjectId& head, const AddOne& add_one) {
-    marks_.assign(listing.size(), Unseen);
-    ids_.push_back(head);
-    for (;;) {
-      if (!ids_.empty()) {
-        ObjectId id = ids_.back();
-        ids_.pop_back();
-        uint32_t index = listing.find(id);
-        if (index != kNone) {
-          enter(index);
-        } else if (!read_aside_.count(id)) {
-          read_aside_.insert(id);
-          follow(id, add_one(id));
-        }
-      } else if (!stack_.empty()) {
-        uint32_t index = stack_.back();
-        stack_.pop_back();
-        step(listing, index, add_one);
-      } else {
-        break;
-      }
-    }
-    return std::move(marks_);
-  }
+  // Reads every commit of the listing that `reach` has reached, and those the graph does not
+  // list, in pack order: git writes the commits newest first, so that the commits one wave
+  // reaches are mostly in the waves after it. Decodes those reached by the time their wave is
+  // read, following their parents; keeps the parents of the others in `reach`.
+  void sweep(const Listing& listing, Reach& reach);
+  // Decodes the listed commits `late`, found reached after the sweep had passed them, and
+  // reaches their parents.
+  void decode_late(const Listing& listing, Reach& reach, const std::vector<uint32_t>& late);
+  // Orders the records by id and turns their parents into positions where it can.
+  void index();
 
  private:
-  void enter(uint32_t index) {
-    if (marks_[index] != Unseen) return;
-    marks_[index] = Ahead;
-    stack_.push_back(index);
-  }
-  void follow(const ObjectId& id, const std::vector<ObjectId>* parents) {
-    if (parents == nullptr || shallow_cut(id)) return;
-    ids_.insert(ids_.end(), parents->begin(), parents->end());
-  }
-  bool shallow_cut(const ObjectId& id) const { return !shallow_.empty() && shallow_.count(id); }
+  // What one task decoded: its records (parents as ids) and their identities, numbered within
+  // the task.
+  struct Batch {
+    std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> local;
+    std::vector<Record> records;
+    std::vector<ObjectId> parents;
+    std::vector<uint32_t> identity_refs;
+    std::vector<AuthorIdentity> identities;
+  };
+  void decode(Batch& batch, const ObjectId& id, std::string_view raw, DecodedCommit& decoded) const;
+  // Joins a batch's records to the store: positions become global, identities numbered once
+  // for all.
+  void join(Batch& batch);
 
-  template <class AddOne>
-  void step(const Listing& listing, uint32_t index, const AddOne& add_one) {
-    const ObjectId& id = listing.ids[index];
-    if (shallow_cut(id)) return;
-    uint32_t pos = listing.graph_pos[index];
-    if (pos != kNone && graph_->parents(pos, positions_)) {
-      for (uint32_t p : positions_) enter(listing.by_graph_pos[p]);
-      return;
-    }
-    if (pos == kNone && listing.places[index] != kNowhere) {
-      if (heads_.empty()) read_heads(listing);
-      if (heads_[index] != kNone) {
-        const uint32_t* entry = head_parents_.data() + heads_[index];
-        for (uint32_t k = 1; k <= entry[0]; ++k) {
-          if (entry[k] & kUnlisted)
-            ids_.push_back(unlisted_[entry[k] & ~kUnlisted]);
-          else
-            enter(entry[k]);
-        }
-        return;
-      }
-    }
-    // Not served by the graph or the packs' front: read on its own.
-    marks_[index] = Aside;
-    follow(id, add_one(id));
-  }
-
-  // The parents of every commit at the front of the packs that the graph does not list, read
-  // on the worker pool from the first bytes of each object.
-  void read_heads(const Listing& listing) {
-    heads_.assign(listing.size(), kNone);
-    auto items =
-        in_pack_order(listing.places, [&](uint32_t i) { return listing.graph_pos[i] == kNone; });
-    tbb::enumerable_thread_specific<TaskState> states;
-    in_waves<HeadChunk>(
-        packs_, items, states,
-        [&](TaskState& state, HeadChunk& chunk, uint32_t index, PackFiles::Location at) {
-          bool complete = false;
-          if (!packs_.read_commit_head(at, kHeadBytes, state.inflater, state.raw, complete)) return;
-          if (!parents_in_head(state.raw, complete, state.parents)) {
-            if (!packs_.read_whole_commit(at, state.inflater, state.raw)) return;
-            parents_in_head(state.raw, true, state.parents);
-          }
-          chunk.firsts.emplace_back(index, static_cast<uint32_t>(chunk.parents.size()));
-          chunk.parents.push_back(static_cast<uint32_t>(state.parents.size()));
-          for (const ObjectId& parent : state.parents) {
-            uint32_t at_listing = listing.find(parent);
-            if (at_listing == kNone) {
-              at_listing = kUnlisted | static_cast<uint32_t>(chunk.unlisted.size());
-              chunk.unlisted.push_back(parent);
-            }
-            chunk.parents.push_back(at_listing);
-          }
-        },
-        [&](HeadChunk& chunk) {
-          uint32_t base = static_cast<uint32_t>(head_parents_.size());
-          uint32_t unlisted_base = static_cast<uint32_t>(unlisted_.size());
-          for (uint32_t& entry : chunk.parents) head_parents_.push_back(entry);
-          for (auto [index, first] : chunk.firsts) {
-            heads_[index] = base + first;
-            uint32_t* entry = head_parents_.data() + base + first;
-            for (uint32_t k = 1; k <= entry[0]; ++k)
-              if (entry[k] & kUnlisted) entry[k] += unlisted_base;
-          }
-          unlisted_.insert(unlisted_.end(), chunk.unlisted.begin(), chunk.unlisted.end());
-          chunk = HeadChunk{};
-        });
-  }
-
+  CommitRecords& out_;
   const PackFiles& packs_;
-  const CommitGraph* graph_;
-  const std::unordered_set<ObjectId, ObjectIdHash>& shallow_;
-  std::vector<uint8_t> marks_;
-  std::vector<uint32_t> stack_;  // listing indices entered, their parents not yet followed
-  std::vector<ObjectId> ids_;    // ids to look up in the listing
-  std::unordered_set<ObjectId, ObjectIdHash> read_aside_;  // ids the listing lacks, read once
-  std::vector<uint32_t> positions_;
-  std::vector<uint32_t> heads_;  // by listing index: start in head_parents_, or kNone
-  std::vector<uint32_t> head_parents_;
-  std::vector<ObjectId> unlisted_;
+  const Mailmap& mailmap_;
+  std::vector<ObjectId> parents_;  // of the bulk read's records, by their parent_first
+  tbb::enumerable_thread_specific<TaskState> states_;
 };
 
-}  // namespace
+void ReadAhead::decode(Batch& batch, const ObjectId& id, std::string_view raw,
+                       DecodedCommit& decoded) const {
+  decode_commit(raw, mailmap_, decoded);
+  Record& r = batch.records.emplace_back();
+  r.id = id;
+  r.parent_first = static_cast<uint32_t>(batch.parents.size());
+  r.parent_count = static_cast<uint32_t>(decoded.parents.size());
+  batch.parents.insert(batch.parents.end(), decoded.parents.begin(), decoded.parents.end());
+  CommitRecords::fill(r, decoded, batch.identity_refs, [&](AuthorIdentity identity) {
+    auto [it, added] = batch.local.try_emplace(std::move(identity),
+                                               static_cast<uint32_t>(batch.identities.size()));
+    if (added) batch.identities.push_back(it->first);
+    return it->second;
+  });
+}
+
+void ReadAhead::join(Batch& batch) {
+  uint32_t parent_base = static_cast<uint32_t>(parents_.size());
+  uint32_t identity_base = static_cast<uint32_t>(out_.identity_refs_.size());
+  parents_.insert(parents_.end(), batch.parents.begin(), batch.parents.end());
+  std::vector<uint32_t> global(batch.identities.size());
+  for (size_t k = 0; k < batch.identities.size(); ++k)
+    global[k] = out_.intern(std::move(batch.identities[k]));
+  for (uint32_t ref : batch.identity_refs) out_.identity_refs_.push_back(global[ref]);
+  for (Record& r : batch.records) {
+    r.parent_first += parent_base;
+    r.identity_first += identity_base;
+    out_.sorted_.push_back(r);
+  }
+  batch = Batch{};
+}
+
+void ReadAhead::sweep(const Listing& listing, Reach& reach) {
+  auto items = in_pack_order(listing.places, [&](uint32_t i) {
+    return reach.mark(i) == Reach::Ahead || listing.graph_pos[i] == kNone;
+  });
+  // At most every item is decoded; what is reserved and never written is never resident.
+  out_.sorted_.reserve(items.size());
+  parents_.reserve(items.size() * 2);
+  for (size_t begin = 0; begin < items.size();) {
+    size_t end = wave_end(items, begin);
+    size_t chunks = (end - begin + kChunk - 1) / kChunk;
+    std::vector<SweepChunk> read(chunks);
+    // Allocated here, not by the pool's threads: memory that each thread's own heap keeps
+    // after it is freed stays resident (commit text inflates to about 2.5 times its size).
+    for (size_t c = 0; c < chunks; ++c) {
+      size_t first = begin + c * kChunk, last = std::min(end, first + kChunk) - 1;
+      read[c].raw.reserve(
+          3 * (location_of(items[last].first).offset - location_of(items[first].first).offset) +
+          4096);
+      read[c].items.resize(last + 1 - first);
+    }
+    // Inflate the wave and find each commit's parents.
+    tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
+      TaskState& state = states_.local();
+      SweepChunk& chunk = read[c];
+      size_t first = begin + c * kChunk, last = std::min(end, first + kChunk);
+      for (size_t k = first; k < last; ++k) {
+        if (!packs_.read_whole_commit(location_of(items[k].first), state.inflater, state.raw))
+          continue;
+        SweepChunk::Item& item = chunk.items[k - first];
+        item.index = items[k].second;
+        item.raw_first = static_cast<uint32_t>(chunk.raw.size());
+        item.raw_size = static_cast<uint32_t>(state.raw.size());
+        chunk.raw += state.raw;
+        parents_in_head(state.raw, state.parents);
+        item.parents_first = static_cast<uint32_t>(chunk.parents.size());
+        item.parents_count = static_cast<uint32_t>(state.parents.size());
+        for (const ObjectId& parent : state.parents) {
+          uint32_t at = listing.find(parent);
+          if (at == kNone) {
+            at = kUnlisted | static_cast<uint32_t>(chunk.unlisted.size());
+            chunk.unlisted.push_back(parent);
+          }
+          chunk.parents.push_back(at);
+        }
+      }
+    });
+    drop_wave(packs_, items, begin, end);
+    // In pack order: a commit reached by now is decoded, and reaches its parents.
+    std::vector<std::pair<uint32_t, uint32_t>> wanted;  // (chunk, item)
+    for (uint32_t c = 0; c < chunks; ++c) {
+      for (uint32_t k = 0; k < read[c].items.size(); ++k) {
+        const SweepChunk::Item& item = read[c].items[k];
+        if (item.index == kNone) continue;
+        std::span<const uint32_t> its{read[c].parents.data() + item.parents_first,
+                                      item.parents_count};
+        if (reach.mark(item.index) == Reach::Unseen) {
+          reach.keep(item.index, its, read[c].unlisted);
+        } else if (reach.mark(item.index) == Reach::Ahead) {
+          reach.set_done(item.index);
+          reach.reach_parents(listing.ids[item.index], its, read[c].unlisted);
+          wanted.emplace_back(c, k);
+        }
+      }
+    }
+    // Decode them from what the wave inflated.
+    size_t batches = (wanted.size() + kChunk - 1) / kChunk;
+    std::vector<Batch> decoded(batches);
+    tbb::parallel_for(size_t{0}, batches, [&](size_t b) {
+      TaskState& state = states_.local();
+      for (size_t w = b * kChunk; w < std::min(wanted.size(), (b + 1) * kChunk); ++w) {
+        const SweepChunk& chunk = read[wanted[w].first];
+        const SweepChunk::Item& item = chunk.items[wanted[w].second];
+        decode(decoded[b], listing.ids[item.index],
+               std::string_view(chunk.raw).substr(item.raw_first, item.raw_size), state.decoded);
+      }
+    });
+    for (Batch& batch : decoded) join(batch);
+    begin = end;
+  }
+}
+
+void ReadAhead::decode_late(const Listing& listing, Reach& reach,
+                            const std::vector<uint32_t>& late) {
+  std::vector<uint64_t> places(listing.size(), kNowhere);
+  for (uint32_t i : late) places[i] = listing.places[i];
+  auto items = in_pack_order(places, [](uint32_t) { return true; });
+  for (size_t begin = 0; begin < items.size();) {
+    size_t end = wave_end(items, begin);
+    size_t batches = (end - begin + kChunk - 1) / kChunk;
+    std::vector<Batch> decoded(batches);
+    tbb::parallel_for(size_t{0}, batches, [&](size_t b) {
+      TaskState& state = states_.local();
+      for (size_t k = begin + b * kChunk; k < std::min(end, begin + (b + 1) * kChunk); ++k)
+        if (packs_.read_whole_commit(location_of(items[k].first), state.inflater, state.raw))
+          decode(decoded[b], listing.ids[items[k].second], state.raw, state.decoded);
+    });
+    drop_wave(packs_, items, begin, end);
+    for (Batch& batch : decoded) {
+      for (const Record& r : batch.records)
+        if (!reach.cut(r.id))
+          for (uint32_t k = 0; k < r.parent_count; ++k)
+            reach.reach_id(batch.parents[r.parent_first + k]);
+      join(batch);
+    }
+    begin = end;
+  }
+}
+
+void ReadAhead::index() {
+  std::vector<Record>& sorted = out_.sorted_;
+  tbb::parallel_sort(sorted.begin(), sorted.end(),
+                     [](const Record& a, const Record& b) { return id_less(a.id, b.id); });
+  out_.fanout_ =
+      fanout_of([&](size_t i) -> const ObjectId& { return sorted[i].id; }, sorted.size());
+  // The parents as positions where every one has its record: the walk then follows them
+  // without a search.
+  std::vector<uint32_t>& refs = out_.parent_refs_;
+  refs.resize(parents_.size());
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, parents_.size()), [&](const auto& range) {
+    for (size_t j = range.begin(); j < range.end(); ++j) refs[j] = out_.position(parents_[j]);
+  });
+  for (Record& r : sorted) {
+    auto first = refs.begin() + r.parent_first;
+    r.parent_refs =
+        std::all_of(first, first + r.parent_count, [](uint32_t p) { return p != kNone; });
+    if (r.parent_refs) continue;
+    auto ids = parents_.begin() + r.parent_first;
+    r.parent_first = static_cast<uint32_t>(out_.parents_.size());
+    out_.parents_.insert(out_.parents_.end(), ids, ids + r.parent_count);
+  }
+  parents_ = {};
+}
 
 CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                         const Mailmap& mailmap, const ObjectId& head,
                                         const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
                                         const ReadCommit& read_one) {
   CommitRecords out;
-  std::vector<uint64_t> locations;  // by position in sorted_
+  ReadAhead bulk(out, packs, mailmap);
   {
     Listing listing = Listing::of(packs, graph);
-    DecodedCommit decoded;
-    std::vector<ObjectId> parents;
-    std::vector<uint8_t> marks =
-        Reach(packs, graph, shallow)
-            .from(listing, head, [&](const ObjectId& id) -> const std::vector<ObjectId>* {
-              if (out.find(id) != nullptr || !read_one(id, decoded)) return nullptr;
-              parents = decoded.parents;
-              out.add(id, std::move(decoded));
-              return &parents;
-            });
+    DecodedCommit aside;
+    std::vector<ObjectId> aside_parents;
+    Reach reach(listing, graph, shallow, [&](const ObjectId& id) -> const std::vector<ObjectId>* {
+      if (out.find(id) != nullptr || !read_one(id, aside)) return nullptr;
+      aside_parents = aside.parents;
+      out.add(id, std::move(aside));
+      return &aside_parents;
+    });
+    reach.reach_id(head);
+    bulk.sweep(listing, reach);
+    // What the sweep met before anything reached it (where the pack's order is not the
+    // walk's), until nothing more is found.
+    while (true) {
+      std::vector<uint32_t> late = reach.take_ahead();
+      if (late.empty()) break;
+      bulk.decode_late(listing, reach, late);
+    }
     // Only the start reads the graph, and most of it once.
     if (graph != nullptr) graph->drop_pages();
-    for (uint32_t i = 0; i < listing.size(); ++i) {
-      if (marks[i] != Reach::Ahead || listing.places[i] == kNowhere) continue;
-      Record r;
-      r.id = listing.ids[i];
-      out.sorted_.push_back(r);
-      locations.push_back(listing.places[i]);
-    }
   }
-  out.index_by_id();
-  out.decode_in_waves(packs, locations, mailmap);
+  bulk.index();
   return out;
-}
-
-void CommitRecords::decode_in_waves(const PackFiles& packs, const std::vector<uint64_t>& locations,
-                                    const Mailmap& mailmap) {
-  tbb::enumerable_thread_specific<TaskState> states;
-  in_waves<DecodeChunk>(
-      packs, in_pack_order(locations, [](uint32_t) { return true; }), states,
-      [&](TaskState& state, DecodeChunk& chunk, uint32_t index, PackFiles::Location at) {
-        if (!packs.read_whole_commit(at, state.inflater, state.raw)) return;
-        decode_commit(state.raw, mailmap, state.decoded);
-        chunk.records.push_back(index);
-        // The object's parents, as positions here where every one has its record: the walk
-        // then follows them without a search.
-        Record& r = sorted_[index];
-        bool refs = true;
-        for (const ObjectId& parent : state.decoded.parents)
-          refs = refs && position(parent) != kNone;
-        r.parent_refs = refs;
-        r.parent_count = static_cast<uint32_t>(state.decoded.parents.size());
-        if (refs) {
-          r.parent_first = static_cast<uint32_t>(chunk.parent_refs.size());
-          for (const ObjectId& parent : state.decoded.parents)
-            chunk.parent_refs.push_back(position(parent));
-        } else {
-          r.parent_first = static_cast<uint32_t>(chunk.parents.size());
-          chunk.parents.insert(chunk.parents.end(), state.decoded.parents.begin(),
-                               state.decoded.parents.end());
-        }
-        fill(r, state.decoded, chunk.identity_refs, [&](AuthorIdentity identity) {
-          auto [it, added] = chunk.local.try_emplace(
-              std::move(identity), static_cast<uint32_t>(chunk.identities.size()));
-          if (added) chunk.identities.push_back(it->first);
-          return it->second;
-        });
-      },
-      // Join the wave's runs: positions become global, identities numbered once for all.
-      [&](DecodeChunk& chunk) {
-        uint32_t parent_base = static_cast<uint32_t>(parents_.size());
-        uint32_t ref_base = static_cast<uint32_t>(parent_refs_.size());
-        uint32_t identity_base = static_cast<uint32_t>(identity_refs_.size());
-        parents_.insert(parents_.end(), chunk.parents.begin(), chunk.parents.end());
-        parent_refs_.insert(parent_refs_.end(), chunk.parent_refs.begin(), chunk.parent_refs.end());
-        std::vector<uint32_t> global(chunk.identities.size());
-        for (size_t k = 0; k < chunk.identities.size(); ++k)
-          global[k] = intern(std::move(chunk.identities[k]));
-        for (uint32_t ref : chunk.identity_refs) identity_refs_.push_back(global[ref]);
-        for (uint32_t index : chunk.records) {
-          Record& r = sorted_[index];
-          r.parent_first += r.parent_refs ? ref_base : parent_base;
-          r.identity_first += identity_base;
-        }
-        chunk = DecodeChunk{};
-      });
 }
 
 void CommitRecords::fill(Record& r, DecodedCommit& decoded, std::vector<uint32_t>& identity_refs,
                          const std::function<uint32_t(AuthorIdentity)>& number) {
-  r.state = State::Decoded;
   r.placeable = decoded.placeable;
   r.has_author = decoded.has_author;
   r.time = decoded.time;
@@ -512,14 +620,9 @@ void CommitRecords::fill(Record& r, DecodedCommit& decoded, std::vector<uint32_t
 
 const CommitRecords::Record* CommitRecords::find(const ObjectId& id) const {
   uint32_t at = position(id);
-  if (at != kNone && sorted_[at].state == State::Decoded) return &sorted_[at];
+  if (at != kNone) return &sorted_[at];
   auto later = later_index_.find(id);
   return later == later_index_.end() ? nullptr : later->second;
-}
-
-size_t CommitRecords::bulk_decoded() const {
-  return std::count_if(sorted_.begin(), sorted_.end(),
-                       [](const Record& r) { return r.state == State::Decoded; });
 }
 
 void CommitRecords::parents(const Record& r, std::vector<ObjectId>& ids,
@@ -530,7 +633,7 @@ void CommitRecords::parents(const Record& r, std::vector<ObjectId>& ids,
     for (uint32_t k = 0; k < r.parent_count; ++k) {
       const Record& parent = sorted_[parent_refs_[r.parent_first + k]];
       ids.push_back(parent.id);
-      records.push_back(parent.state == State::Decoded ? &parent : nullptr);
+      records.push_back(&parent);
     }
     return;
   }

@@ -37,13 +37,9 @@ void decode_commit(std::string_view raw, const Mailmap& mailmap, DecodedCommit& 
 // The commits the walk reaches from HEAD, decoded ahead of it on the worker pool.
 class CommitRecords {
  public:
-  enum class State : uint8_t {
-    Unread,   // not decoded yet: read the object
-    Decoded,  // `time`, the parents and the identities hold the object's
-  };
+  // One decoded commit; 48 bytes, a million of them in the largest histories.
   struct Record {
     ObjectId id;
-    State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
     bool parent_refs = false;  // the parents are records of the bulk read, else ids (see below)
@@ -78,7 +74,7 @@ class CommitRecords {
   void mark_reached(const Record& r) { const_cast<Record&>(r).reached = true; }
 
   // The parents of `r` as its object names them, in order: their ids, and beside each its
-  // decoded record where the bulk read holds one (else nullptr: see find()).
+  // record where the bulk read holds one (else nullptr: see find()).
   void parents(const Record& r, std::vector<ObjectId>& ids,
                std::vector<const Record*>& records) const;
   // Indices into identity(); equal identities have equal indices.
@@ -87,10 +83,11 @@ class CommitRecords {
   }
   const AuthorIdentity& identity(uint32_t index) const { return identities_[index]; }
   size_t identity_count() const { return identities_.size(); }
-  // Commits decoded by the bulk read (for tests and figures).
-  size_t bulk_decoded() const;
+  // Commits decoded by the bulk read.
+  size_t bulk_decoded() const { return sorted_.size(); }
 
  private:
+  friend class ReadAhead;  // the bulk read
   uint32_t intern(AuthorIdentity identity);
   // Fills `r` but its parents from `decoded`, appending to `identity_refs`; `number` numbers an
   // identity.
@@ -98,12 +95,8 @@ class CommitRecords {
                    const std::function<uint32_t(AuthorIdentity)>& number);
   // The position of `id` in sorted_, or UINT32_MAX.
   uint32_t position(const ObjectId& id) const;
-  void index_by_id();
-  // Decodes every record on the worker pool; `locations` gives where each is stored.
-  void decode_in_waves(const PackFiles& packs, const std::vector<uint64_t>& locations,
-                       const Mailmap& mailmap);
 
-  std::vector<Record> sorted_;    // by id; those the bulk read decodes
+  std::vector<Record> sorted_;    // by id; those the bulk read decoded
   std::vector<uint32_t> fanout_;  // 65537 bounds into sorted_ by the ids' first two bytes
   std::vector<std::unique_ptr<Record>> later_;  // added one at a time; must not move
   std::unordered_map<ObjectId, const Record*, ObjectIdHash> later_index_;

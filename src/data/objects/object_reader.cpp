@@ -282,17 +282,6 @@ constexpr uint64_t kMaxExpansion = 1032;
 // path allocates the declared size up front, and a commit or tree beyond this is a freak.
 constexpr uint64_t kMaxWholeObject = uint64_t{16} << 20;
 
-// The thread's zlib stream, ready for a new entry.
-bool start_stream(Inflater& inflater) {
-  z_stream& zs = inflater.state().zs;
-  if (!inflater.state().ready) {
-    if (inflateInit(&zs) != Z_OK) return false;
-    inflater.state().ready = true;
-    return true;
-  }
-  return inflateReset(&zs) == Z_OK;
-}
-
 // Inflates exactly `size` bytes from the pack at `pos` into `out`. A size that the bytes left in
 // the pack can yield is taken at its word and the object inflated at once; a larger claim (a
 // crafted header declaring 4 GiB) gets a buffer that grows with what the stream really yields.
@@ -308,7 +297,12 @@ bool inflate_into(Inflater& inflater, const Pack& p, uint64_t pos, uint64_t size
                                           static_cast<size_t>(size));
   }
   z_stream& zs = inflater.state().zs;
-  if (!start_stream(inflater)) return false;
+  if (!inflater.state().ready) {
+    if (inflateInit(&zs) != Z_OK) return false;
+    inflater.state().ready = true;
+  } else if (inflateReset(&zs) != Z_OK) {
+    return false;
+  }
   constexpr uint64_t kFirstSize = 64 * 1024;  // most trees and commits fit at once
   out.resize(static_cast<size_t>(std::min(size, kFirstSize)));
   zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
@@ -384,32 +378,6 @@ bool PackFiles::read_whole_commit(Location at, Inflater& inflater, std::string& 
   uint64_t size = 0;
   if (!entry_header(p, pos, kind, size) || kind != GIT_OBJECT_COMMIT) return false;
   return inflate_into(inflater, p, pos, size, out);
-}
-
-bool PackFiles::read_commit_head(Location at, size_t limit, Inflater& inflater, std::string& out,
-                                 bool& complete) const {
-  if (at.pack >= impl_->packs.size()) return false;
-  const Pack& p = impl_->packs[at.pack];
-  uint64_t pos = at.offset;
-  int kind = 0;
-  uint64_t size = 0;
-  if (!entry_header(p, pos, kind, size) || kind != GIT_OBJECT_COMMIT) return false;
-  complete = size <= limit;
-  if (complete) return inflate_into(inflater, p, pos, size, out);
-  size_t end = p.pack.size() - 20;
-  if (pos >= end || !start_stream(inflater)) return false;
-  // The stream stops where the output is full: the rest of the entry is never inflated.
-  z_stream& zs = inflater.state().zs;
-  out.resize(limit);
-  zs.next_in = const_cast<Bytef*>(p.pack.data() + pos);
-  zs.avail_in = static_cast<uInt>(std::min<uint64_t>(end - pos, UINT32_MAX));
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(limit);
-  while (zs.avail_out != 0) {
-    int rc = inflate(&zs, Z_NO_FLUSH);
-    if (rc != Z_OK) return false;  // the entry ended before its declared size, or is damaged
-  }
-  return true;
 }
 
 std::vector<std::pair<ObjectId, PackFiles::Location>> PackFiles::leading_entries() const {

@@ -69,10 +69,6 @@ class PackFiles {
   // Inflates the commit stored whole at `at` into `out`; false for any other entry (a delta,
   // another type) or a damaged one.
   bool read_whole_commit(Location at, Inflater& inflater, std::string& out) const;
-  // Inflates the first `limit` bytes (or all, when it is shorter) of the commit stored whole at
-  // `at` into `out`; false as read_whole_commit(). `complete` tells whether `out` is all of it.
-  bool read_commit_head(Location at, size_t limit, Inflater& inflater, std::string& out,
-                        bool& complete) const;
 
  private:
   friend class ObjectReader;
