@@ -55,12 +55,12 @@ class CommitRecords {
   // false when it cannot be read as a commit (the walk reports that when it gets there).
   using ReadCommit = std::function<bool(const ObjectId&, DecodedCommit&)>;
 
-  // Finds the commits `head` reaches, after the shallow boundary `shallow`, and decodes them:
-  // on the worker pool those stored whole at the front of each pack, the rest one at a time
-  // through `read_one` where finding the others needs them. Which commits are reached comes
-  // from `graph` where it lists them (a wrong graph costs time, not facts: the walk follows the
-  // objects' parents), else from the head of each object, read on the worker pool. A commit it
-  // cannot reach so is left for the walk to read.
+  // Finds the commits `head` reaches, after the shallow boundary `shallow`, and decodes them.
+  // The commits at the front of the packs are read once each on the worker pool, in pack order,
+  // those the graph lists only when it shows them reached; a commit reached by the time it is
+  // read is decoded, the others pass with their parents noted. Commits that are not at the
+  // front of a pack are read through `read_one` where the search needs them, or left for the
+  // walk. A wrong graph costs time, not facts: the walk follows the objects' own parents.
   static CommitRecords read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                   const Mailmap& mailmap, const ObjectId& head,
                                   const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
