@@ -3,6 +3,7 @@
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,14 +68,25 @@ namespace {
 constexpr size_t kChunk = 256;  // commits per task: some tens of microseconds of work
 // The commits are read in waves of this much pack data, in pack order, each wave's pages given
 // back before the next: the peak holds one wave of the pack, not all its commits.
-constexpr uint64_t kWaveBytes = uint64_t{1} << 20;
+constexpr uint64_t kWaveBytes = uint64_t{4} << 20;
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kUnlisted = 0x80000000;  // a parent entry naming an id the listing lacks
 
 uint32_t first_two(const ObjectId& id) { return uint32_t(id.bytes[0]) << 8 | id.bytes[1]; }
 
+// Byte order, compared a word at a time: the searches and sorts of the read-ahead spent 4 % of
+// its time in memcmp (perf, 80,000 commits).
 bool id_less(const ObjectId& a, const ObjectId& b) {
-  return std::memcmp(a.bytes.data(), b.bytes.data(), GIT_OID_RAWSZ) < 0;
+  for (size_t at = 0; at < 16; at += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.bytes.data() + at, 8);
+    std::memcpy(&y, b.bytes.data() + at, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
+  }
+  uint32_t x, y;
+  std::memcpy(&x, a.bytes.data() + 16, 4);
+  std::memcpy(&y, b.bytes.data() + 16, 4);
+  return __builtin_bswap32(x) < __builtin_bswap32(y);
 }
 
 // A pack location in 8 bytes (pack number over a 48-bit offset): the read-ahead keeps one per
@@ -218,12 +230,16 @@ class Reach {
       uint32_t index = listing_.find(next);
       if (index != kNone) {
         reach(index);
-      } else if (aside_.insert(next).second) {
-        const std::vector<ObjectId>* parents = read_aside_(next);
-        if (parents != nullptr && !cut(next))
-          ids.insert(ids.end(), parents->begin(), parents->end());
+      } else {
+        read_on_its_own(next, ids);
       }
     }
+  }
+  // Reads a listed commit that the bulk read could not, and reaches its parents.
+  void read_listed(uint32_t index) {
+    std::vector<ObjectId> ids;
+    read_on_its_own(listing_.ids[index], ids);
+    for (const ObjectId& id : ids) reach_id(id);
   }
   // Marks a listed commit, and through the graph every commit it reaches there.
   void reach(uint32_t index) {
@@ -290,6 +306,13 @@ class Reach {
   }
 
  private:
+  // Reads `id` through read_aside_ once, adding its parents to `ids`.
+  void read_on_its_own(const ObjectId& id, std::vector<ObjectId>& ids) {
+    if (!aside_.insert(id).second) return;
+    const std::vector<ObjectId>* parents = read_aside_(id);
+    if (parents != nullptr && !cut(id)) ids.insert(ids.end(), parents->begin(), parents->end());
+  }
+
   const Listing& listing_;
   const CommitGraph* graph_;
   const std::unordered_set<ObjectId, ObjectIdHash>& shallow_;
@@ -310,19 +333,6 @@ struct TaskState {
   std::vector<ObjectId> parents;
 };
 
-// One chunk of a wave of the sweep: the objects it inflated and their parents.
-struct SweepChunk {
-  std::string raw;  // the objects, one after the other
-  struct Item {
-    uint32_t index = kNone;  // listing index; kNone: not inflated
-    uint32_t raw_first = 0, raw_size = 0;
-    uint32_t parents_first = 0, parents_count = 0;
-  };
-  std::vector<Item> items;
-  std::vector<uint32_t> parents;  // listing indices, or kUnlisted | k into `unlisted`
-  std::vector<ObjectId> unlisted;
-};
-
 // (place, index) of every listed commit stored at the front of a pack that `take` accepts, in
 // pack order.
 template <class Take>
@@ -335,13 +345,21 @@ std::vector<std::pair<uint64_t, uint32_t>> in_pack_order(const std::vector<uint6
   return items;
 }
 
-// The end of the wave that starts at `begin`: items of one pack within kWaveBytes.
-size_t wave_end(const std::vector<std::pair<uint64_t, uint32_t>>& items, size_t begin) {
+// The end of the wave that starts at `begin`: items of one pack within kWaveBytes, and of
+// those that `kept` accepts (their text is kept through the wave) within a quarter of that.
+template <class Kept>
+size_t wave_end(const std::vector<std::pair<uint64_t, uint32_t>>& items, size_t begin,
+                const Kept& kept) {
   const PackFiles::Location start = location_of(items[begin].first);
+  uint64_t kept_bytes = 0;
   size_t end = begin;
   while (end < items.size()) {
     const PackFiles::Location at = location_of(items[end].first);
-    if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes) break;
+    if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes ||
+        4 * kept_bytes >= kWaveBytes)
+      break;
+    if (end + 1 < items.size() && kept(items[end].second))
+      kept_bytes += location_of(items[end + 1].first).offset - at.offset;
     ++end;
   }
   return end;
@@ -382,8 +400,9 @@ class ReadAhead {
   // reaches are mostly in the waves after it. Decodes those reached by the time their wave is
   // read, following their parents; keeps the parents of the others in `reach`.
   void sweep(const Listing& listing, Reach& reach);
-  // Decodes the listed commits `late`, found reached after the sweep had passed them, and
-  // reaches their parents.
+  // Decodes the listed commits `late`, found reached after the sweep had passed them (or not
+  // met by it), and reaches their parents; those not stored whole at the front of a pack are
+  // read on their own.
   void decode_late(const Listing& listing, Reach& reach, const std::vector<uint32_t>& late);
   // Orders the records by id and turns their parents into positions where it can.
   void index();
@@ -397,6 +416,21 @@ class ReadAhead {
     std::vector<ObjectId> parents;
     std::vector<uint32_t> identity_refs;
     std::vector<AuthorIdentity> identities;
+  };
+  // One chunk of a wave of the sweep: the commits it decoded at once (reached before the wave),
+  // the others it inflated, and the parents of all.
+  struct SweepChunk {
+    Batch early;
+    std::string raw;  // the objects not decoded at once, one after the other
+    struct Item {
+      uint32_t index = kNone;  // listing index; kNone: not inflated
+      bool decoded = false;    // in `early`
+      uint32_t raw_first = 0, raw_size = 0;
+      uint32_t parents_first = 0, parents_count = 0;
+    };
+    std::vector<Item> items;
+    std::vector<uint32_t> parents;  // listing indices, or kUnlisted | k into `unlisted`
+    std::vector<ObjectId> unlisted;
   };
   void decode(Batch& batch, const ObjectId& id, std::string_view raw, DecodedCommit& decoded) const;
   // Joins a batch's records to the store: positions become global, identities numbered once
@@ -450,19 +484,25 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
   out_.sorted_.reserve(items.size());
   parents_.reserve(items.size() * 2);
   for (size_t begin = 0; begin < items.size();) {
-    size_t end = wave_end(items, begin);
+    size_t end =
+        wave_end(items, begin, [&](uint32_t index) { return reach.mark(index) != Reach::Ahead; });
     size_t chunks = (end - begin + kChunk - 1) / kChunk;
     std::vector<SweepChunk> read(chunks);
     // Allocated here, not by the pool's threads: memory that each thread's own heap keeps
     // after it is freed stays resident (commit text inflates to about 2.5 times its size).
     for (size_t c = 0; c < chunks; ++c) {
       size_t first = begin + c * kChunk, last = std::min(end, first + kChunk) - 1;
-      read[c].raw.reserve(
-          3 * (location_of(items[last].first).offset - location_of(items[first].first).offset) +
-          4096);
       read[c].items.resize(last + 1 - first);
+      bool speculative = false;
+      for (size_t k = first; k <= last; ++k)
+        speculative = speculative || reach.mark(items[k].second) != Reach::Ahead;
+      if (speculative)
+        read[c].raw.reserve(
+            3 * (location_of(items[last].first).offset - location_of(items[first].first).offset) +
+            4096);
     }
-    // Inflate the wave and find each commit's parents.
+    // Inflate the wave: decode the commits reached before it, keep the others with their
+    // parents (no mark changes while this runs).
     tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
       TaskState& state = states_.local();
       SweepChunk& chunk = read[c];
@@ -472,13 +512,20 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
           continue;
         SweepChunk::Item& item = chunk.items[k - first];
         item.index = items[k].second;
-        item.raw_first = static_cast<uint32_t>(chunk.raw.size());
-        item.raw_size = static_cast<uint32_t>(state.raw.size());
-        chunk.raw += state.raw;
-        parents_in_head(state.raw, state.parents);
+        const std::vector<ObjectId>* parents = &state.parents;
+        if (reach.mark(item.index) == Reach::Ahead) {
+          decode(chunk.early, listing.ids[item.index], state.raw, state.decoded);
+          item.decoded = true;
+          parents = &state.decoded.parents;
+        } else {
+          item.raw_first = static_cast<uint32_t>(chunk.raw.size());
+          item.raw_size = static_cast<uint32_t>(state.raw.size());
+          chunk.raw += state.raw;
+          parents_in_head(state.raw, state.parents);
+        }
         item.parents_first = static_cast<uint32_t>(chunk.parents.size());
-        item.parents_count = static_cast<uint32_t>(state.parents.size());
-        for (const ObjectId& parent : state.parents) {
+        item.parents_count = static_cast<uint32_t>(parents->size());
+        for (const ObjectId& parent : *parents) {
           uint32_t at = listing.find(parent);
           if (at == kNone) {
             at = kUnlisted | static_cast<uint32_t>(chunk.unlisted.size());
@@ -502,22 +549,25 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
         } else if (reach.mark(item.index) == Reach::Ahead) {
           reach.set_done(item.index);
           reach.reach_parents(listing.ids[item.index], its, read[c].unlisted);
-          wanted.emplace_back(c, k);
+          if (!item.decoded) wanted.emplace_back(c, k);
         }
       }
     }
-    // Decode them from what the wave inflated.
+    for (SweepChunk& chunk : read) join(chunk.early);
+    // Decode those reached within the wave from what it inflated.
     size_t batches = (wanted.size() + kChunk - 1) / kChunk;
     std::vector<Batch> decoded(batches);
-    tbb::parallel_for(size_t{0}, batches, [&](size_t b) {
-      TaskState& state = states_.local();
-      for (size_t w = b * kChunk; w < std::min(wanted.size(), (b + 1) * kChunk); ++w) {
-        const SweepChunk& chunk = read[wanted[w].first];
-        const SweepChunk::Item& item = chunk.items[wanted[w].second];
-        decode(decoded[b], listing.ids[item.index],
-               std::string_view(chunk.raw).substr(item.raw_first, item.raw_size), state.decoded);
-      }
-    });
+    if (batches != 0) {
+      tbb::parallel_for(size_t{0}, batches, [&](size_t b) {
+        TaskState& state = states_.local();
+        for (size_t w = b * kChunk; w < std::min(wanted.size(), (b + 1) * kChunk); ++w) {
+          const SweepChunk& chunk = read[wanted[w].first];
+          const SweepChunk::Item& item = chunk.items[wanted[w].second];
+          decode(decoded[b], listing.ids[item.index],
+                 std::string_view(chunk.raw).substr(item.raw_first, item.raw_size), state.decoded);
+        }
+      });
+    }
     for (Batch& batch : decoded) join(batch);
     begin = end;
   }
@@ -526,19 +576,29 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
 void ReadAhead::decode_late(const Listing& listing, Reach& reach,
                             const std::vector<uint32_t>& late) {
   std::vector<uint64_t> places(listing.size(), kNowhere);
-  for (uint32_t i : late) places[i] = listing.places[i];
+  for (uint32_t i : late) {
+    places[i] = listing.places[i];
+    // Not at the front of a pack (loose, or further in): the search reads it on its own.
+    if (places[i] == kNowhere) reach.read_listed(i);
+  }
   auto items = in_pack_order(places, [](uint32_t) { return true; });
   for (size_t begin = 0; begin < items.size();) {
-    size_t end = wave_end(items, begin);
+    size_t end = wave_end(items, begin, [](uint32_t) { return false; });
     size_t batches = (end - begin + kChunk - 1) / kChunk;
     std::vector<Batch> decoded(batches);
+    std::vector<uint8_t> unread(end - begin, 0);
     tbb::parallel_for(size_t{0}, batches, [&](size_t b) {
       TaskState& state = states_.local();
-      for (size_t k = begin + b * kChunk; k < std::min(end, begin + (b + 1) * kChunk); ++k)
+      for (size_t k = begin + b * kChunk; k < std::min(end, begin + (b + 1) * kChunk); ++k) {
         if (packs_.read_whole_commit(location_of(items[k].first), state.inflater, state.raw))
           decode(decoded[b], listing.ids[items[k].second], state.raw, state.decoded);
+        else
+          unread[k - begin] = 1;
+      }
     });
     drop_wave(packs_, items, begin, end);
+    for (size_t k = begin; k < end; ++k)
+      if (unread[k - begin]) reach.read_listed(items[k].second);
     for (Batch& batch : decoded) {
       for (const Record& r : batch.records)
         if (!reach.cut(r.id))
@@ -579,6 +639,16 @@ CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGrap
                                         const Mailmap& mailmap, const ObjectId& head,
                                         const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
                                         const ReadCommit& read_one) {
+  // The calling thread takes no task of the pool's other work (the language statistics run on
+  // it at the same time) while it waits for the read-ahead's: each of its waits would otherwise
+  // last as long as the task it took.
+  return tbb::this_task_arena::isolate(
+      [&] { return read_isolated(packs, graph, mailmap, head, shallow, read_one); });
+}
+
+CommitRecords CommitRecords::read_isolated(
+    const PackFiles& packs, const CommitGraph* graph, const Mailmap& mailmap, const ObjectId& head,
+    const std::unordered_set<ObjectId, ObjectIdHash>& shallow, const ReadCommit& read_one) {
   CommitRecords out;
   ReadAhead bulk(out, packs, mailmap);
   {

@@ -88,6 +88,10 @@ class CommitRecords {
 
  private:
   friend class ReadAhead;  // the bulk read
+  static CommitRecords read_isolated(const PackFiles& packs, const CommitGraph* graph,
+                                     const Mailmap& mailmap, const ObjectId& head,
+                                     const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
+                                     const ReadCommit& read_one);
   uint32_t intern(AuthorIdentity identity);
   // Fills `r` but its parents from `decoded`, appending to `identity_refs`; `number` numbers an
   // identity.
