@@ -413,6 +413,7 @@ class ReadAhead {
   struct Batch {
     std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> local;
     std::vector<Record> records;
+    std::vector<uint8_t> dropped;  // by record: decoded ahead of need, and not reached
     std::vector<ObjectId> parents;
     std::vector<uint32_t> identity_refs;
     std::vector<AuthorIdentity> identities;
@@ -424,7 +425,8 @@ class ReadAhead {
     std::string raw;  // the objects not decoded at once, one after the other
     struct Item {
       uint32_t index = kNone;  // listing index; kNone: not inflated
-      bool decoded = false;    // in `early`
+      bool decoded = false;    // in `early`, at `record`
+      uint32_t record = 0;
       uint32_t raw_first = 0, raw_size = 0;
       uint32_t parents_first = 0, parents_count = 0;
     };
@@ -432,6 +434,11 @@ class ReadAhead {
     std::vector<uint32_t> parents;  // listing indices, or kUnlisted | k into `unlisted`
     std::vector<ObjectId> unlisted;
   };
+  // Inflates items [begin, end) on the worker pool: decodes those reached before the wave (all
+  // of them with `speculate`), keeps the others' text; finds the parents of all.
+  std::vector<SweepChunk> read_wave(const Listing& listing, const Reach& reach,
+                                    const std::vector<std::pair<uint64_t, uint32_t>>& items,
+                                    size_t begin, size_t end, bool speculate);
   void decode(Batch& batch, const ObjectId& id, std::string_view raw, DecodedCommit& decoded) const;
   // Joins a batch's records to the store: positions become global, identities numbered once
   // for all.
@@ -468,12 +475,71 @@ void ReadAhead::join(Batch& batch) {
   for (size_t k = 0; k < batch.identities.size(); ++k)
     global[k] = out_.intern(std::move(batch.identities[k]));
   for (uint32_t ref : batch.identity_refs) out_.identity_refs_.push_back(global[ref]);
-  for (Record& r : batch.records) {
+  for (size_t k = 0; k < batch.records.size(); ++k) {
+    if (k < batch.dropped.size() && batch.dropped[k]) continue;
+    Record& r = batch.records[k];
     r.parent_first += parent_base;
     r.identity_first += identity_base;
     out_.sorted_.push_back(r);
   }
   batch = Batch{};
+}
+
+std::vector<ReadAhead::SweepChunk> ReadAhead::read_wave(
+    const Listing& listing, const Reach& reach,
+    const std::vector<std::pair<uint64_t, uint32_t>>& items, size_t begin, size_t end,
+    bool speculate) {
+  size_t chunks = (end - begin + kChunk - 1) / kChunk;
+  std::vector<SweepChunk> read(chunks);
+  // Allocated here, not by the pool's threads: memory that each thread's own heap keeps
+  // after it is freed stays resident (commit text inflates to about 2.5 times its size).
+  for (size_t c = 0; c < chunks; ++c) {
+    size_t first = begin + c * kChunk, last = std::min(end, first + kChunk) - 1;
+    read[c].items.resize(last + 1 - first);
+    bool speculative = false;
+    for (size_t k = first; k <= last; ++k)
+      speculative = speculative || reach.mark(items[k].second) != Reach::Ahead;
+    if (speculative && !speculate)
+      read[c].raw.reserve(
+          3 * (location_of(items[last].first).offset - location_of(items[first].first).offset) +
+          4096);
+  }
+  // Inflate the wave: decode the commits reached before it, keep the others with their
+  // parents (no mark changes while this runs).
+  tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
+    TaskState& state = states_.local();
+    SweepChunk& chunk = read[c];
+    size_t first = begin + c * kChunk, last = std::min(end, first + kChunk);
+    for (size_t k = first; k < last; ++k) {
+      if (!packs_.read_whole_commit(location_of(items[k].first), state.inflater, state.raw))
+        continue;
+      SweepChunk::Item& item = chunk.items[k - first];
+      item.index = items[k].second;
+      const std::vector<ObjectId>* parents = &state.parents;
+      if (speculate || reach.mark(item.index) == Reach::Ahead) {
+        item.record = static_cast<uint32_t>(chunk.early.records.size());
+        decode(chunk.early, listing.ids[item.index], state.raw, state.decoded);
+        item.decoded = true;
+        parents = &state.decoded.parents;
+      } else {
+        item.raw_first = static_cast<uint32_t>(chunk.raw.size());
+        item.raw_size = static_cast<uint32_t>(state.raw.size());
+        chunk.raw += state.raw;
+        parents_in_head(state.raw, state.parents);
+      }
+      item.parents_first = static_cast<uint32_t>(chunk.parents.size());
+      item.parents_count = static_cast<uint32_t>(parents->size());
+      for (const ObjectId& parent : *parents) {
+        uint32_t at = listing.find(parent);
+        if (at == kNone) {
+          at = kUnlisted | static_cast<uint32_t>(chunk.unlisted.size());
+          chunk.unlisted.push_back(parent);
+        }
+        chunk.parents.push_back(at);
+      }
+    }
+  });
+  return read;
 }
 
 void ReadAhead::sweep(const Listing& listing, Reach& reach) {
@@ -483,58 +549,17 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
   // At most every item is decoded; what is reserved and never written is never resident.
   out_.sorted_.reserve(items.size());
   parents_.reserve(items.size() * 2);
+  // Whether a wave decodes at once also the commits not reached before it: when most of
+  // those of the wave before turned out reached (a history that the pack holds little else
+  // of), their decoding in a second round would cost more than what the unreached waste.
+  bool speculate = false;
   for (size_t begin = 0; begin < items.size();) {
-    size_t end =
-        wave_end(items, begin, [&](uint32_t index) { return reach.mark(index) != Reach::Ahead; });
-    size_t chunks = (end - begin + kChunk - 1) / kChunk;
-    std::vector<SweepChunk> read(chunks);
-    // Allocated here, not by the pool's threads: memory that each thread's own heap keeps
-    // after it is freed stays resident (commit text inflates to about 2.5 times its size).
-    for (size_t c = 0; c < chunks; ++c) {
-      size_t first = begin + c * kChunk, last = std::min(end, first + kChunk) - 1;
-      read[c].items.resize(last + 1 - first);
-      bool speculative = false;
-      for (size_t k = first; k <= last; ++k)
-        speculative = speculative || reach.mark(items[k].second) != Reach::Ahead;
-      if (speculative)
-        read[c].raw.reserve(
-            3 * (location_of(items[last].first).offset - location_of(items[first].first).offset) +
-            4096);
-    }
-    // Inflate the wave: decode the commits reached before it, keep the others with their
-    // parents (no mark changes while this runs).
-    tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
-      TaskState& state = states_.local();
-      SweepChunk& chunk = read[c];
-      size_t first = begin + c * kChunk, last = std::min(end, first + kChunk);
-      for (size_t k = first; k < last; ++k) {
-        if (!packs_.read_whole_commit(location_of(items[k].first), state.inflater, state.raw))
-          continue;
-        SweepChunk::Item& item = chunk.items[k - first];
-        item.index = items[k].second;
-        const std::vector<ObjectId>* parents = &state.parents;
-        if (reach.mark(item.index) == Reach::Ahead) {
-          decode(chunk.early, listing.ids[item.index], state.raw, state.decoded);
-          item.decoded = true;
-          parents = &state.decoded.parents;
-        } else {
-          item.raw_first = static_cast<uint32_t>(chunk.raw.size());
-          item.raw_size = static_cast<uint32_t>(state.raw.size());
-          chunk.raw += state.raw;
-          parents_in_head(state.raw, state.parents);
-        }
-        item.parents_first = static_cast<uint32_t>(chunk.parents.size());
-        item.parents_count = static_cast<uint32_t>(parents->size());
-        for (const ObjectId& parent : *parents) {
-          uint32_t at = listing.find(parent);
-          if (at == kNone) {
-            at = kUnlisted | static_cast<uint32_t>(chunk.unlisted.size());
-            chunk.unlisted.push_back(parent);
-          }
-          chunk.parents.push_back(at);
-        }
-      }
+    size_t end = wave_end(items, begin, [&](uint32_t index) {
+      return !speculate && reach.mark(index) != Reach::Ahead;
     });
+    std::vector<SweepChunk> read = read_wave(listing, reach, items, begin, end, speculate);
+    size_t chunks = read.size();
+    size_t unseen = 0, reached_later = 0;
     drop_wave(packs_, items, begin, end);
     // In pack order: a commit reached by now is decoded, and reaches its parents.
     std::vector<std::pair<uint32_t, uint32_t>> wanted;  // (chunk, item)
@@ -546,13 +571,20 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
                                       item.parents_count};
         if (reach.mark(item.index) == Reach::Unseen) {
           reach.keep(item.index, its, read[c].unlisted);
+          ++unseen;
+          if (item.decoded) {
+            read[c].early.dropped.resize(read[c].early.records.size());
+            read[c].early.dropped[item.record] = 1;
+          }
         } else if (reach.mark(item.index) == Reach::Ahead) {
           reach.set_done(item.index);
           reach.reach_parents(listing.ids[item.index], its, read[c].unlisted);
           if (!item.decoded) wanted.emplace_back(c, k);
+          reached_later += !item.decoded;
         }
       }
     }
+    speculate = speculate ? 2 * unseen < end - begin : 2 * unseen < reached_later;
     for (SweepChunk& chunk : read) join(chunk.early);
     // Decode those reached within the wave from what it inflated.
     size_t batches = (wanted.size() + kChunk - 1) / kChunk;

@@ -28,6 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+test::RunResult fast_import(const test::TestRepo& repo, const std::string& stream) {
+  test::RunSpec spec;
+  spec.argv = {"git", "fast-import", "--quiet"};
+  spec.cwd = repo.path();
+  spec.stdin_text = stream;
+  return test::run(spec);
+}
+
 // A history of a few chunks' worth of commits, made by fast-import and repacked as git packs
 // (commits first): merges, an octopus merge, co-authors and a mailmap that folds letter case.
 void make_history(const test::TestRepo& repo, int commits) {
@@ -76,11 +84,7 @@ void make_history(const test::TestRepo& repo, int commits) {
     in << "M 100644 inline d" << (i % 4) << "/f" << (i % 17) << ".txt\n";
     data("content " + std::to_string(i) + "\n");
   }
-  test::RunSpec spec;
-  spec.argv = {"git", "fast-import", "--quiet"};
-  spec.cwd = repo.path();
-  spec.stdin_text = in.str();
-  test::RunResult r = test::run(spec);
+  test::RunResult r = fast_import(repo, in.str());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   repo.run_git({"checkout", "-q", "-f", "main"});
   repo.run_git({"repack", "-q", "-a", "-d", "-f"});
@@ -346,11 +350,7 @@ void add_unmerged_branches(const test::TestRepo& repo, int branches, int length)
       in << "M 100644 inline old" << b << ".txt\ndata 2\n" << c % 10 << "\n\n";
     }
   }
-  test::RunSpec spec;
-  spec.argv = {"git", "fast-import", "--quiet"};
-  spec.cwd = repo.path();
-  spec.stdin_text = in.str();
-  test::RunResult r = test::run(spec);
+  test::RunResult r = fast_import(repo, in.str());
   ASSERT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -392,17 +392,16 @@ size_t decoded_ahead(const test::TestRepo& repo) {
   return records.bulk_decoded();
 }
 
-TEST(CommitGraphWalk, CommitsHeadDoesNotReachAreNotDecodedAndChangeNothing) {
-  test::isolate_git_library();
-  test::TestRepo repo;
-  make_history(repo, 700);
-  add_unmerged_branches(repo, 8, 60);
+// After the branches of add_unmerged_branches() were packed and deleted: the facts are those
+// of HEAD's history, and only its commits are decoded ahead, under graphs that cover the others
+// or not, and with the pack's commits in the reverse of git's order.
+void expect_only_head_history(const test::TestRepo& repo, int branches, size_t extra) {
   repo.run_git({"repack", "-q", "-a", "-d", "-f", "--window=0"});
-  for (int b = 0; b < 8; ++b)
+  for (int b = 0; b < branches; ++b)
     repo.run_git({"update-ref", "-d", "refs/heads/old" + std::to_string(b)});
   const size_t reached = std::stoull(repo.run_git({"rev-list", "--count", "HEAD"}));
   ASSERT_GE(PackFiles::open(open_repository(repo.path())->repo.get())->leading_entries().size(),
-            reached + 480);
+            reached + extra);
 
   const Facts baseline = facts_of(repo.path());
   ASSERT_EQ(baseline.error, "");
@@ -445,6 +444,43 @@ TEST(CommitGraphWalk, CommitsHeadDoesNotReachAreNotDecodedAndChangeNothing) {
     EXPECT_EQ(facts_of(repo.path()), baseline);
     EXPECT_EQ(decoded_ahead(repo), reached);
   }
+}
+
+TEST(CommitGraphWalk, CommitsHeadDoesNotReachAreNotDecodedAndChangeNothing) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  make_history(repo, 700);
+  add_unmerged_branches(repo, 8, 60);
+  expect_only_head_history(repo, 8, 480);
+}
+
+// Megabytes of commits: the pack is read in several waves, the later ones decoding ahead of
+// need once most of the commits turn out reached, and dropping those that do not.
+TEST(CommitGraphWalk, CommitsHeadDoesNotReachInALongHistoryChangeNothing) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  std::ostringstream in;
+  uint64_t noise = 88172645463325252ULL;  // bodies that do not compress
+  for (int i = 1; i <= 2500; ++i) {
+    std::string body;
+    for (int k = 0; k < 60; ++k) {
+      noise ^= noise << 13, noise ^= noise >> 7, noise ^= noise << 17;
+      body += std::to_string(noise % 100000000000ULL) + (k % 8 == 7 ? "\n" : " ");
+    }
+    std::string sig = "Dev " + std::to_string(i % 9) + " <dev" + std::to_string(i % 9) + "@x> " +
+                      std::to_string(1'500'000'000 + 60 * i) + " +0000\n";
+    std::string message = "change " + std::to_string(i) + "\n\n" + body + "\n";
+    in << "commit refs/heads/main\nmark :" << i << "\nauthor " << sig << "committer " << sig
+       << "data " << message.size() << "\n"
+       << message << "\n";
+    if (i > 1) in << "from :" << i - 1 << "\n";
+    in << "M 100644 inline f" << i % 5 << ".txt\ndata 2\n" << i % 10 << "\n\n";
+  }
+  test::RunResult r = fast_import(repo, in.str());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  repo.run_git({"checkout", "-q", "-f", "main"});
+  add_unmerged_branches(repo, 6, 100);
+  expect_only_head_history(repo, 6, 600);
 }
 
 // Commits made after the graph was written are read from their objects.
