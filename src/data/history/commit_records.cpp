@@ -66,9 +66,6 @@ void decode_commit(std::string_view raw, const Mailmap& mailmap, DecodedCommit& 
 namespace {
 
 constexpr size_t kChunk = 256;  // commits per task: some tens of microseconds of work
-// The commits are read in waves of this much pack data, in pack order, each wave's pages given
-// back before the next: the peak holds one wave of the pack, not all its commits.
-constexpr uint64_t kWaveBytes = uint64_t{4} << 20;
 constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kUnlisted = 0x80000000;  // a parent entry naming an id the listing lacks
 
@@ -345,18 +342,17 @@ std::vector<std::pair<uint64_t, uint32_t>> in_pack_order(const std::vector<uint6
   return items;
 }
 
-// The end of the wave that starts at `begin`: items of one pack within kWaveBytes, and of
-// those that `kept` accepts (their text is kept through the wave) within a quarter of that.
+// The end of the wave that starts at `begin`: items of one pack within `bytes`, and of those
+// that `kept` accepts (their text is kept through the wave) within a quarter of that.
 template <class Kept>
 size_t wave_end(const std::vector<std::pair<uint64_t, uint32_t>>& items, size_t begin,
-                const Kept& kept) {
+                uint64_t bytes, const Kept& kept) {
   const PackFiles::Location start = location_of(items[begin].first);
   uint64_t kept_bytes = 0;
   size_t end = begin;
   while (end < items.size()) {
     const PackFiles::Location at = location_of(items[end].first);
-    if (at.pack != start.pack || at.offset - start.offset >= kWaveBytes ||
-        4 * kept_bytes >= kWaveBytes)
+    if (at.pack != start.pack || at.offset - start.offset >= bytes || 4 * kept_bytes >= bytes)
       break;
     if (end + 1 < items.size() && kept(items[end].second))
       kept_bytes += location_of(items[end + 1].first).offset - at.offset;
@@ -392,8 +388,8 @@ class ReadAhead {
  public:
   using Record = CommitRecords::Record;
 
-  ReadAhead(CommitRecords& out, const PackFiles& packs, const Mailmap& mailmap)
-      : out_(out), packs_(packs), mailmap_(mailmap) {}
+  ReadAhead(CommitRecords& out, const PackFiles& packs, const Mailmap& mailmap, uint64_t wave_bytes)
+      : out_(out), packs_(packs), mailmap_(mailmap), wave_bytes_(wave_bytes) {}
 
   // Reads every commit of the listing that `reach` has reached, and those the graph does not
   // list, in pack order: git writes the commits newest first, so that the commits one wave
@@ -447,6 +443,7 @@ class ReadAhead {
   CommitRecords& out_;
   const PackFiles& packs_;
   const Mailmap& mailmap_;
+  const uint64_t wave_bytes_;
   std::vector<ObjectId> parents_;  // of the bulk read's records, by their parent_first
   tbb::enumerable_thread_specific<TaskState> states_;
 };
@@ -549,12 +546,13 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
   // At most every item is decoded; what is reserved and never written is never resident.
   out_.sorted_.reserve(items.size());
   parents_.reserve(items.size() * 2);
-  // Whether a wave decodes at once also the commits not reached before it: when most of
-  // those of the wave before turned out reached (a history that the pack holds little else
-  // of), their decoding in a second round would cost more than what the unreached waste.
-  bool speculate = false;
+  // Whether a wave decodes at once also the commits not reached before it, dropping those that
+  // turn out not reached. Inflating is most of the cost of a commit (two thirds, perf), so that
+  // keeping their text for a second round costs more than decoding the unreached, unless they
+  // are most of the wave (then their text is kept, in smaller waves).
+  bool speculate = true;
   for (size_t begin = 0; begin < items.size();) {
-    size_t end = wave_end(items, begin, [&](uint32_t index) {
+    size_t end = wave_end(items, begin, wave_bytes_, [&](uint32_t index) {
       return !speculate && reach.mark(index) != Reach::Ahead;
     });
     std::vector<SweepChunk> read = read_wave(listing, reach, items, begin, end, speculate);
@@ -584,7 +582,7 @@ void ReadAhead::sweep(const Listing& listing, Reach& reach) {
         }
       }
     }
-    speculate = speculate ? 2 * unseen < end - begin : 2 * unseen < reached_later;
+    speculate = speculate ? 4 * unseen < 3 * (end - begin) : 2 * unseen < reached_later;
     for (SweepChunk& chunk : read) join(chunk.early);
     // Decode those reached within the wave from what it inflated.
     size_t batches = (wanted.size() + kChunk - 1) / kChunk;
@@ -615,7 +613,7 @@ void ReadAhead::decode_late(const Listing& listing, Reach& reach,
   }
   auto items = in_pack_order(places, [](uint32_t) { return true; });
   for (size_t begin = 0; begin < items.size();) {
-    size_t end = wave_end(items, begin, [](uint32_t) { return false; });
+    size_t end = wave_end(items, begin, wave_bytes_, [](uint32_t) { return false; });
     size_t batches = (end - begin + kChunk - 1) / kChunk;
     std::vector<Batch> decoded(batches);
     std::vector<uint8_t> unread(end - begin, 0);
@@ -670,19 +668,20 @@ void ReadAhead::index() {
 CommitRecords CommitRecords::read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                         const Mailmap& mailmap, const ObjectId& head,
                                         const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
-                                        const ReadCommit& read_one) {
+                                        const ReadCommit& read_one, uint64_t wave_bytes) {
   // The calling thread takes no task of the pool's other work (the language statistics run on
   // it at the same time) while it waits for the read-ahead's: each of its waits would otherwise
   // last as long as the task it took.
   return tbb::this_task_arena::isolate(
-      [&] { return read_isolated(packs, graph, mailmap, head, shallow, read_one); });
+      [&] { return read_isolated(packs, graph, mailmap, head, shallow, read_one, wave_bytes); });
 }
 
 CommitRecords CommitRecords::read_isolated(
     const PackFiles& packs, const CommitGraph* graph, const Mailmap& mailmap, const ObjectId& head,
-    const std::unordered_set<ObjectId, ObjectIdHash>& shallow, const ReadCommit& read_one) {
+    const std::unordered_set<ObjectId, ObjectIdHash>& shallow, const ReadCommit& read_one,
+    uint64_t wave_bytes) {
   CommitRecords out;
-  ReadAhead bulk(out, packs, mailmap);
+  ReadAhead bulk(out, packs, mailmap, wave_bytes);
   {
     Listing listing = Listing::of(packs, graph);
     DecodedCommit aside;

@@ -61,10 +61,13 @@ class CommitRecords {
   // read is decoded, the others pass with their parents noted. Commits that are not at the
   // front of a pack are read through `read_one` where the search needs them, or left for the
   // walk. A wrong graph costs time, not facts: the walk follows the objects' own parents.
+  // The packs are read in waves of about `wave_bytes` in pack order, each wave's pages given
+  // back before the next: the peak holds one wave of the pack, not all its commits.
+  static constexpr uint64_t kWaveBytes = uint64_t{4} << 20;
   static CommitRecords read_ahead(const PackFiles& packs, const CommitGraph* graph,
                                   const Mailmap& mailmap, const ObjectId& head,
                                   const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
-                                  const ReadCommit& read_one);
+                                  const ReadCommit& read_one, uint64_t wave_bytes = kWaveBytes);
 
   // The decoded record of `id`, or nullptr when neither the bulk read nor add() decoded it.
   const Record* find(const ObjectId& id) const;
@@ -91,7 +94,7 @@ class CommitRecords {
   static CommitRecords read_isolated(const PackFiles& packs, const CommitGraph* graph,
                                      const Mailmap& mailmap, const ObjectId& head,
                                      const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
-                                     const ReadCommit& read_one);
+                                     const ReadCommit& read_one, uint64_t wave_bytes);
   uint32_t intern(AuthorIdentity identity);
   // Fills `r` but its parents from `decoded`, appending to `identity_refs`; `number` numbers an
   // identity.

@@ -339,7 +339,7 @@ void add_unmerged_branches(const test::TestRepo& repo, int branches, int length)
   for (int b = 0; b < branches; ++b) {
     std::string base = repo.run_git({"rev-parse", "main~" + std::to_string(3 + 61 * b)});
     for (int c = 0; c < length; ++c) {
-      int64_t when = 1'500'000'000 + 60 * (40 + 61 * b + c) + 7;  // among main's times
+      int64_t when = 1'600'000'000 + 60 * (61 * b + c);  // newer than main's: packed first
       std::string sig = "Old " + std::to_string(b) + " <old" + std::to_string(b) + "@x> " +
                         std::to_string(when) + " +0000\n";
       std::string message = "old " + std::to_string(b) + "." + std::to_string(c) + "\n";
@@ -376,8 +376,9 @@ void repack_oldest_first(const test::TestRepo& repo) {
   fs::rename(staging, packs);
 }
 
-// The commits the read-ahead decodes for HEAD, of all it could.
-size_t decoded_ahead(const test::TestRepo& repo) {
+// The commits the read-ahead decodes for HEAD, reading the packs in waves of `wave_bytes`;
+// each with its committer time, as git gives it.
+size_t decoded_ahead(const test::TestRepo& repo, uint64_t wave_bytes = CommitRecords::kWaveBytes) {
   Result<OpenedRepository> opened = open_repository(repo.path());
   EXPECT_TRUE(opened.ok());
   if (!opened.ok()) return 0;
@@ -386,9 +387,16 @@ size_t decoded_ahead(const test::TestRepo& repo) {
   std::optional<CommitGraph> graph = CommitGraph::open(repo.path() / ".git/objects");
   Mailmap mailmap;
   ObjectId head = *parse_hex_id(repo.run_git({"rev-parse", "HEAD"}).substr(0, 40));
-  CommitRecords records =
-      CommitRecords::read_ahead(*packs, graph ? &*graph : nullptr, mailmap, head, {},
-                                [](const ObjectId&, DecodedCommit&) { return false; });
+  CommitRecords records = CommitRecords::read_ahead(
+      *packs, graph ? &*graph : nullptr, mailmap, head, {},
+      [](const ObjectId&, DecodedCommit&) { return false; }, wave_bytes);
+  std::istringstream log(repo.run_git({"log", "--format=%H %ct"}));
+  size_t wrong = 0;
+  for (std::string line; std::getline(log, line);) {
+    const CommitRecords::Record* r = records.find(*parse_hex_id(line.substr(0, 40)));
+    wrong += r != nullptr && r->time != std::stoll(line.substr(41));
+  }
+  EXPECT_EQ(wrong, 0u) << "waves of " << wave_bytes;
   return records.bulk_decoded();
 }
 
@@ -410,7 +418,6 @@ void expect_only_head_history(const test::TestRepo& repo, int branches, size_t e
   std::vector<int64_t> times;
   for (std::string line; std::getline(lines, line);) times.push_back(std::stoll(line));
   EXPECT_EQ(baseline.times, times);
-  EXPECT_EQ(decoded_ahead(repo), reached);
 
   const fs::path graph = repo.path() / ".git/objects/info/commit-graph";
   struct Case {
@@ -418,6 +425,7 @@ void expect_only_head_history(const test::TestRepo& repo, int branches, size_t e
     std::function<void()> make;
   };
   const Case cases[] = {
+      {"no graph", [] {}},
       // Every packed commit, as a graph written while the branches were there covers them.
       {"a graph of every packed commit",
        [&] {
@@ -442,7 +450,9 @@ void expect_only_head_history(const test::TestRepo& repo, int branches, size_t e
     SCOPED_TRACE(c.what);
     c.make();
     EXPECT_EQ(facts_of(repo.path()), baseline);
-    EXPECT_EQ(decoded_ahead(repo), reached);
+    // Small waves: some decode all they read, some keep the text of what is not reached yet.
+    for (uint64_t wave_bytes : {CommitRecords::kWaveBytes, uint64_t{16} << 10, uint64_t{4} << 10})
+      EXPECT_EQ(decoded_ahead(repo, wave_bytes), reached) << wave_bytes;
   }
 }
 
