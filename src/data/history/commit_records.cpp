@@ -240,16 +240,17 @@ class Reach {
   }
   // Marks a listed commit, and through the graph every commit it reaches there.
   void reach(uint32_t index) {
-    std::vector<uint32_t> stack{index};
-    while (!stack.empty()) {
-      uint32_t i = stack.back();
-      stack.pop_back();
+    if (marks_[index] != Unseen) return;
+    stack_.assign(1, index);
+    while (!stack_.empty()) {
+      uint32_t i = stack_.back();
+      stack_.pop_back();
       if (marks_[i] != Unseen) continue;
       marks_[i] = Ahead;
-      log_.push_back(i);
+      if (logging_) log_.push_back(i);
       uint32_t pos = listing_.graph_pos[i];
       if (pos == kNone || cut(listing_.ids[i]) || !graph_->parents(pos, positions_)) continue;
-      for (uint32_t p : positions_) stack.push_back(listing_.by_graph_pos[p]);
+      for (uint32_t p : positions_) stack_.push_back(listing_.by_graph_pos[p]);
     }
   }
   // Reaches the parents of a read commit: listing indices, or kUnlisted | k into `unlisted`.
@@ -282,6 +283,7 @@ class Reach {
   std::vector<uint32_t> take_ahead() {
     std::sort(kept_.begin(), kept_.end());
     std::vector<uint32_t> out;
+    logging_ = true;
     log_.clear();
     for (uint32_t i = 0; i < marks_.size(); ++i)
       if (marks_[i] == Ahead) log_.push_back(i);
@@ -299,6 +301,7 @@ class Reach {
       const uint32_t* entry = kept_parents_.data() + at->second;
       reach_parents(listing_.ids[i], {entry + 1, entry[0]}, kept_unlisted_);
     }
+    logging_ = false;
     return out;
   }
 
@@ -315,7 +318,9 @@ class Reach {
   const std::unordered_set<ObjectId, ObjectIdHash>& shallow_;
   ReadAside read_aside_;
   std::vector<uint8_t> marks_;
-  std::vector<uint32_t> log_;  // indices marked since take_ahead() last looked
+  std::vector<uint32_t> stack_;  // scratch of reach()
+  bool logging_ = false;         // within take_ahead(): reach() notes what it marks in log_
+  std::vector<uint32_t> log_;
   std::unordered_set<ObjectId, ObjectIdHash> aside_;  // ids the listing lacks, read once
   std::vector<uint32_t> positions_;
   std::vector<std::pair<uint32_t, uint32_t>> kept_;  // (listing index, start in kept_parents_)
