@@ -241,17 +241,11 @@ class Reach {
   // Marks a listed commit, and through the graph every commit it reaches there.
   void reach(uint32_t index) {
     if (marks_[index] != Unseen) return;
-    stack_.assign(1, index);
-    while (!stack_.empty()) {
-      uint32_t i = stack_.back();
-      stack_.pop_back();
-      if (marks_[i] != Unseen) continue;
-      marks_[i] = Ahead;
-      if (logging_) log_.push_back(i);
-      uint32_t pos = listing_.graph_pos[i];
-      if (pos == kNone || cut(listing_.ids[i]) || !graph_->parents(pos, positions_)) continue;
-      for (uint32_t p : positions_) stack_.push_back(listing_.by_graph_pos[p]);
-    }
+    uint32_t pos = listing_.graph_pos[index];
+    if (pos == kNone)
+      set_ahead(index);
+    else
+      reach_in_graph(pos);
   }
   // Reaches the parents of a read commit: listing indices, or kUnlisted | k into `unlisted`.
   void reach_parents(const ObjectId& id, std::span<const uint32_t> parents,
@@ -306,6 +300,34 @@ class Reach {
   }
 
  private:
+  void set_ahead(uint32_t index) {
+    marks_[index] = Ahead;
+    if (logging_) log_.push_back(index);
+  }
+  // The search through the graph runs on positions, one load of the graph's data per commit;
+  // the listing's marks are set after it, in a loop whose loads do not wait on each other (with
+  // the listing's lookups inside, the search of a million commits took a quarter of a second).
+  void reach_in_graph(uint32_t start) {
+    if (graph_marks_.empty()) graph_marks_.assign(graph_->size(), 0);
+    stack_.assign(1, start);
+    fresh_.clear();
+    while (!stack_.empty()) {
+      uint32_t pos = stack_.back();
+      stack_.pop_back();
+      if (graph_marks_[pos]) continue;
+      graph_marks_[pos] = 1;
+      fresh_.push_back(pos);
+      if (!shallow_.empty() && cut(listing_.ids[listing_.by_graph_pos[pos]])) continue;
+      if (!graph_->parents(pos, positions_)) continue;
+      for (uint32_t p : positions_)
+        if (!graph_marks_[p]) stack_.push_back(p);
+    }
+    for (uint32_t pos : fresh_) {
+      uint32_t index = listing_.by_graph_pos[pos];
+      if (marks_[index] == Unseen) set_ahead(index);
+    }
+  }
+
   // Reads `id` through read_aside_ once, adding its parents to `ids`.
   void read_on_its_own(const ObjectId& id, std::vector<ObjectId>& ids) {
     if (!aside_.insert(id).second) return;
@@ -318,8 +340,9 @@ class Reach {
   const std::unordered_set<ObjectId, ObjectIdHash>& shallow_;
   ReadAside read_aside_;
   std::vector<uint8_t> marks_;
-  std::vector<uint32_t> stack_;  // scratch of reach()
-  bool logging_ = false;         // within take_ahead(): reach() notes what it marks in log_
+  std::vector<uint8_t> graph_marks_;     // by graph position: searched through the graph
+  std::vector<uint32_t> stack_, fresh_;  // scratch of reach_in_graph()
+  bool logging_ = false;                 // within take_ahead(): reach() notes what it marks in log_
   std::vector<uint32_t> log_;
   std::unordered_set<ObjectId, ObjectIdHash> aside_;  // ids the listing lacks, read once
   std::vector<uint32_t> positions_;
