@@ -86,7 +86,7 @@ class CommitRecords {
   }
   const AuthorIdentity& identity(uint32_t index) const { return identities_[index]; }
   size_t identity_count() const { return identities_.size(); }
-  // Commits decoded by the bulk read.
+  // Commits the bulk read keeps decoded (all reached from HEAD).
   size_t bulk_decoded() const { return sorted_.size(); }
 
  private:
