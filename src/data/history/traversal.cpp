@@ -9,7 +9,6 @@
 #include "data/history/mailmap.h"
 #include "data/history/peel.h"
 #include "data/objects/object_reader.h"
-#include "util/fault.h"
 #include "util/file_read.h"
 #include "util/user_regex.h"
 #include "util/utf8.h"
