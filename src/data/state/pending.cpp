@@ -124,7 +124,7 @@ ObjectId finish_id(Sha1& digest) {
 // when `stop_at_cr` and the content holds a carriage return, which a conversion may change.
 // Opened without following a link and without blocking: anything but a regular file is an
 // error, as is a file whose size changes while it is read.
-Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr) {
+Result<std::optional<ObjectId>> hash_as_is(const std::string& full, bool stop_at_cr) {
   fileio::Outcome<fileio::File> file = fileio::open_regular(full.c_str(), fileio::Links::Refuse);
   if (!file.ok()) return file_error(file.failure());
   const struct stat& st = file->status();
@@ -144,21 +144,20 @@ Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr
     total += uint64_t(n);
   }
   if (total != uint64_t(st.st_size))
-    return Error(fmt::format("'{}' changed while it was read", full.native()));
+    return Error(fmt::format("'{}' changed while it was read", full));
   return std::optional<ObjectId>(finish_id(digest));
 }
 
 // The bytes of the regular file at `full` (a link is not followed), or an error; a file whose
 // size changes while it is read is an error too.
-Result<std::string> read_work_file(const fs::path& full) {
+Result<std::string> read_work_file(const std::string& full) {
   fileio::Outcome<fileio::File> file = fileio::open_regular(full.c_str(), fileio::Links::Refuse);
   if (!file.ok()) return file_error(file.failure());
   const uint64_t size = uint64_t(file->status().st_size);
   fileio::Outcome<std::string> read = fileio::read_all(*file, fileio::Extent::ReportedSize);
   if (!read.ok()) return file_error(read.failure());
   std::string text = std::move(read).value_or_none().value_or(std::string());
-  if (text.size() != size)
-    return Error(fmt::format("'{}' changed while it was read", full.native()));
+  if (text.size() != size) return Error(fmt::format("'{}' changed while it was read", full));
   return text;
 }
 
@@ -183,7 +182,9 @@ class Hasher {
         attributes_(sources(config, ignore_case)) {}
 
   Result<ObjectId> operator()(std::string_view relative, uint32_t index_mode) const {
-    const fs::path full = work_tree_ / relative;
+    // A string, not a path: splitting 100,000 paths into components was 2 % of a racy run.
+    std::string full = work_tree_.native();
+    full.append("/").append(relative);
     if (mode_type(index_mode) == kModeLink) {
       std::string target(4096, '\0');
       const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());

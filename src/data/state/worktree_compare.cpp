@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -146,12 +148,18 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
   // A top folder that cannot be opened holds none of the entries.
   const int root = ::open(work_tree.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   // Grain: a chunk of entries shares one folder check; 256 keeps 100k entries on every worker.
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, entries.size(), 256),
-                    [&](const tbb::blocked_range<size_t>& range) {
-                      Chunk chunk(root);
-                      for (size_t i = range.begin(); i != range.end(); ++i)
-                        verdicts[i] = judge(entries[i], index, settings, services, chunk);
-                    });
+  // At most 8 threads: every open and close takes the process's one lock on its table of
+  // descriptors, and on 100,000 racy files 15 threads spent 40-60 % of their time spinning on
+  // it (1.7-2.4 s of processor time against 0.7 s with 8, for the same wall time).
+  tbb::task_arena arena(std::min(tbb::this_task_arena::max_concurrency(), 8));
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, entries.size(), 256),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                        Chunk chunk(root);
+                        for (size_t i = range.begin(); i != range.end(); ++i)
+                          verdicts[i] = judge(entries[i], index, settings, services, chunk);
+                      });
+  });
   if (root >= 0) ::close(root);
 
   TrackedChanges changes;
