@@ -14,17 +14,9 @@
 
 namespace {
 
-using namespace rg::git;
+using rg::fuzz::split;
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    size_t cut = text.find(separator);
-    parts.push_back(text.substr(0, cut));
-    if (cut == std::string_view::npos) return parts;
-    text.remove_prefix(cut + 1);
-  }
-}
+using namespace rg::git;
 
 // A pattern in C-style quotes that is the path itself: only bytes without a glob meaning.
 std::optional<std::string> literal_line(std::string_view path) {

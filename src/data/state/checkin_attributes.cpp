@@ -625,13 +625,7 @@ struct CheckinAttributes::Rules {
 
   std::optional<BlobText> from_index(const std::string& relative) const {
     if (sources.index == nullptr || !sources.read_blob) return std::nullopt;
-    const std::vector<IndexEntry>& entries = sources.index->entries;
-    auto at = std::lower_bound(
-        entries.begin(), entries.end(), relative,
-        [](const IndexEntry& entry, const std::string& path) { return entry.path < path; });
-    const IndexEntry* chosen = nullptr;
-    for (; at != entries.end() && at->path == relative; ++at)
-      if (at->stage == 0 || (at->stage == 2 && chosen == nullptr)) chosen = &*at;
+    const IndexEntry* chosen = blob_entry(*sources.index, relative);
     if (chosen == nullptr || mode_type(chosen->mode) != kModeRegular) return std::nullopt;
     std::optional<BlobText> text = sources.read_blob(chosen->id);
     if (text && text->bytes.size() >= kMaxFileSize) return std::nullopt;

@@ -243,13 +243,7 @@ class Hasher {
 
   // Whether the index's blob for the path is text with CRLF, which text=auto leaves as it is.
   bool index_has_crlf(std::string_view relative) const {
-    const std::vector<IndexEntry>& entries = index_.entries;
-    auto at = std::lower_bound(
-        entries.begin(), entries.end(), relative,
-        [](const IndexEntry& entry, std::string_view path) { return entry.path < path; });
-    const IndexEntry* chosen = nullptr;
-    for (; at != entries.end() && at->path == relative; ++at)
-      if (at->stage == 0 || (at->stage == 2 && chosen == nullptr)) chosen = &*at;
+    const IndexEntry* chosen = blob_entry(index_, relative);
     if (chosen == nullptr) return false;
     std::optional<BlobText> blob = read_blob(chosen->id);
     return blob && holds_crlf_text(blob->bytes);
