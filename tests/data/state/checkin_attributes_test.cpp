@@ -75,6 +75,14 @@ TEST(CheckinAttributes, ReadsTheLinesOfAnAttributeFileAsGitDoes) {
       {"a folder pattern matches no file", "d/ -text\n", "d/a.txt", Conversion::IfCarriageReturn},
       {"a path pattern", "d/*.txt -text\n", "d/a.txt", Conversion::None},
       {"CRLF line ends", "*.txt -text\r\n", "a.txt", Conversion::None},
+      {"a name beginning builtin_ is a name like any other", "[attr]builtin_x -text\n* builtin_x\n",
+       "a.txt", Conversion::None},
+      {"a NUL ends its line", std::string("*.txt -text\0 bad@name\n", 22), "a.txt",
+       Conversion::None},
+      {"a chain of macros", "[attr]a b\n[attr]b c\n[attr]c -text\n* a\n", "a.txt",
+       Conversion::None},
+      {"a macro unset on the way stops the chain",
+       "[attr]a -b c\n[attr]b ident\n[attr]c -text\n* a\n", "a.txt", Conversion::None},
   };
   for (const Row& row : rows) {
     test::TempDir dir;
@@ -103,6 +111,30 @@ TEST(CheckinAttributes, NearerFilesWinAndMacrosComeFromTheTopOnly) {
       {"d/a.md", Conversion::None},                 // the top file's macro, used below
       {"d/e/a.log", Conversion::IfCarriageReturn},  // info/attributes over the tree
       {"a.c", Conversion::None},                    // the user's file over the system's
+  };
+  for (const auto& [path, expected] : cases)
+    EXPECT_STREQ(name_of(conversion_of(attributes.decide(path))), name_of(expected)) << path;
+}
+
+TEST(CheckinAttributes, ReadsAnIndexBlobAsOneCStringAsGitDoes) {
+  // No byte-order mark skipped, nothing read past the first NUL.
+  static const char kBlob[] = "\xEF\xBB\xBF* ident\n*.c -text\n*.h -text\0\n*.md -text\n";
+  const std::string blob(kBlob, sizeof kBlob - 1);
+  test::TempDir dir;
+  IndexFile index;
+  IndexEntry entry;
+  entry.path = index.paths.keep(".gitattributes");
+  entry.mode = 0100644;
+  index.entries.push_back(entry);
+  AttributeSources sources = in(dir);
+  sources.index = &index;
+  sources.read_blob = [&](const ObjectId&) { return std::optional<BlobText>({nullptr, blob}); };
+  const CheckinAttributes attributes(std::move(sources));
+  const std::pair<const char*, Conversion> cases[] = {
+      {"a.txt", Conversion::IfCarriageReturn},
+      {"b.c", Conversion::None},
+      {"c.h", Conversion::None},
+      {"d.md", Conversion::IfCarriageReturn},
   };
   for (const auto& [path, expected] : cases)
     EXPECT_STREQ(name_of(conversion_of(attributes.decide(path))), name_of(expected)) << path;
