@@ -1,5 +1,6 @@
 #include "data/state/pending.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <git2/sys/repository.h>
 #include <strings.h>
@@ -120,12 +121,20 @@ ObjectId finish_id(Sha1& digest) {
   return id;
 }
 
-// The blob id of the regular file at `full` as it is stored when no conversion applies. None
-// when `stop_at_cr` and the content holds a carriage return, which a conversion may change.
-// Opened without following a link and without blocking: anything but a regular file is an
-// error, as is a file whose size changes while it is read.
-Result<std::optional<ObjectId>> hash_as_is(const std::string& full, bool stop_at_cr) {
-  fileio::Outcome<fileio::File> file = fileio::open_regular(full.c_str(), fileio::Links::Refuse);
+// A work-tree file: its name in the folder open as `folder`, and its path for messages.
+struct WorkFile {
+  int folder;
+  const char* name;
+  std::string_view relative;
+};
+
+// The blob id of the regular file `at` as it is stored when no conversion applies. None when
+// `stop_at_cr` and the content holds a carriage return, which a conversion may change. Opened
+// without following a link and without blocking: anything but a regular file is an error, as
+// is a file whose size changes while it is read.
+Result<std::optional<ObjectId>> hash_as_is(const WorkFile& at, bool stop_at_cr) {
+  fileio::Outcome<fileio::File> file =
+      fileio::open_regular_at(at.folder, at.name, fileio::Links::Refuse);
   if (!file.ok()) return file_error(file.failure());
   const struct stat& st = file->status();
   Sha1 digest;
@@ -144,20 +153,21 @@ Result<std::optional<ObjectId>> hash_as_is(const std::string& full, bool stop_at
     total += uint64_t(n);
   }
   if (total != uint64_t(st.st_size))
-    return Error(fmt::format("'{}' changed while it was read", full));
+    return Error(fmt::format("'{}' changed while it was read", at.relative));
   return std::optional<ObjectId>(finish_id(digest));
 }
 
-// The bytes of the regular file at `full` (a link is not followed), or an error; a file whose
-// size changes while it is read is an error too.
-Result<std::string> read_work_file(const std::string& full) {
-  fileio::Outcome<fileio::File> file = fileio::open_regular(full.c_str(), fileio::Links::Refuse);
+// The bytes of the regular file `at` (a link is not followed), or an error; a file whose size
+// changes while it is read is an error too.
+Result<std::string> read_work_file(const WorkFile& at) {
+  fileio::Outcome<fileio::File> file =
+      fileio::open_regular_at(at.folder, at.name, fileio::Links::Refuse);
   if (!file.ok()) return file_error(file.failure());
   const uint64_t size = uint64_t(file->status().st_size);
   fileio::Outcome<std::string> read = fileio::read_all(*file, fileio::Extent::ReportedSize);
   if (!read.ok()) return file_error(read.failure());
   std::string text = std::move(read).value_or_none().value_or(std::string());
-  if (text.size() != size) return Error(fmt::format("'{}' changed while it was read", full));
+  if (text.size() != size) return Error(fmt::format("'{}' changed while it was read", at.relative));
   return text;
 }
 
@@ -182,12 +192,15 @@ class Hasher {
         attributes_(sources(config, ignore_case)) {}
 
   Result<ObjectId> operator()(std::string_view relative, uint32_t index_mode) const {
-    // A string, not a path: splitting 100,000 paths into components was 2 % of a racy run.
-    std::string full = work_tree_.native();
-    full.append("/").append(relative);
+    const size_t slash = relative.rfind('/');
+    Folder& folder = folders_.local();
+    RG_TRY_STATUS(folder.open(work_tree_.native(),
+                              slash == std::string_view::npos ? "" : relative.substr(0, slash)));
+    folder.name.assign(relative.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    const WorkFile at{folder.fd, folder.name.c_str(), relative};
     if (mode_type(index_mode) == kModeLink) {
       std::string target(4096, '\0');
-      const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
+      const ssize_t n = ::readlinkat(at.folder, at.name, target.data(), target.size());
       if (n < 0) return os_error(errno);
       return blob_id(std::string_view(target.data(), size_t(n)));
     }
@@ -196,10 +209,10 @@ class Hasher {
     if (conversion.refused) return Error("true/false are no valid working-tree-encodings");
     if (conversion.stores_as_is() || (!conversion.ident && conversion.encoding.empty())) {
       // Without CR the end-of-line conversion leaves the content as it is.
-      RG_TRY(std::optional<ObjectId> id, hash_as_is(full, !conversion.stores_as_is()));
+      RG_TRY(std::optional<ObjectId> id, hash_as_is(at, !conversion.stores_as_is()));
       if (id) return *id;
     }
-    RG_TRY(std::string content, read_work_file(full));
+    RG_TRY(std::string content, read_work_file(at));
     content = convert_for_checkin(std::move(content), conversion,
                                   [&] { return index_has_crlf(relative); });
     return blob_id(content);
@@ -249,6 +262,31 @@ class Hasher {
     return blob && holds_crlf_text(blob->bytes);
   }
 
+  // The folder of the last file a thread hashed, kept open: files come in index order, and
+  // opening each by its whole path walked every folder of the work tree's own path again (a
+  // tenth of the processor time of 1,000,000 racy files).
+  struct Folder {
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+      if (fd >= 0) ::close(fd);
+    }
+    Status open(const std::string& work_tree, std::string_view folder) {
+      if (fd >= 0 && rel == folder) return Status();
+      if (fd >= 0) ::close(fd);
+      rel.assign(folder);
+      const std::string path = folder.empty() ? work_tree : work_tree + "/" + rel;
+      fd = ::open(path.c_str(),
+                  O_PATH | O_DIRECTORY | O_CLOEXEC | (folder.empty() ? 0 : O_NOFOLLOW));
+      if (fd < 0) return os_error(errno);
+      return Status();
+    }
+    std::string rel;
+    int fd = -1;
+    std::string name;  // the file's name in it, as the last hash left it
+  };
+
   // A library handle of the calling thread's own: handles are not shared between threads.
   Result<git_repository*> thread_repository() const {
     Ptr<git_repository>& handle = handles_.local();
@@ -264,6 +302,7 @@ class Hasher {
   AutoCrlf autocrlf_;
   // Before the attributes, whose index-only files are blobs read through them.
   mutable tbb::enumerable_thread_specific<Ptr<git_repository>> handles_;
+  mutable tbb::enumerable_thread_specific<Folder> folders_;
   CheckinAttributes attributes_;
 };
 

@@ -158,11 +158,12 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
   std::vector<uint32_t> to_hash;
   for (size_t i = 0; i < entries.size(); ++i)
     if (verdicts[i] == Verdict::Content) to_hash.push_back(uint32_t(i));
-  // Hashing on at most 8 threads: every open and close takes the process's one lock on its
-  // table of descriptors, and on 100,000 racy files 15 threads spent 40-60 % of their time
-  // spinning on it (up to 2 s of processor time against 0.7 s with 8, for the same wall
-  // time). The stat calls above take no such lock and use every thread.
-  tbb::task_arena arena(std::min(tbb::this_task_arena::max_concurrency(), 8));
+  // Hashing on at most 6 threads: every open and close takes the process's one lock on its
+  // table of descriptors. On the all-racy trees (every file hashed; 15 cores, a loaded machine)
+  // 15 threads spent 40-60 % of their time spinning on it; 1,000,000 files took 9.8 s of
+  // processor time with 8 threads, 7.7 s with 6 and 7.6 s with 4, for 1.3, 1.4 and 1.9 s of
+  // wall time. The stat calls above take no such lock and use every thread.
+  tbb::task_arena arena(std::min(tbb::this_task_arena::max_concurrency(), 6));
   arena.execute([&] {
     tbb::parallel_for(tbb::blocked_range<size_t>(0, to_hash.size(), 32),
                       [&](const tbb::blocked_range<size_t>& range) {
