@@ -494,10 +494,7 @@ struct CheckinAttributes::Rules {
     uint32_t begin = 0, end = 0;  // in `macro_assignments`
     bool defined = false;
   };
-  // A path's attributes as they are filled in: a slot counts when its generation is the
-  // current one, so a thread's table is never cleared between paths.
   struct Value {
-    uint32_t generation = 0;
     State state = State::Unspecified;
     std::string_view value;
   };
@@ -508,7 +505,11 @@ struct CheckinAttributes::Rules {
   struct PerThread {
     std::string rel;  // the folder of the last path this thread decided: paths come in order
     std::shared_ptr<const Folder> folder;
-    std::vector<Value> values;
+    // By id, the generation of the path that filled it: an attribute counts for the current
+    // path when its stamp is the current generation, so the table is never cleared between
+    // paths. Only the known attributes' values are kept; a macro is expanded as it is filled.
+    std::vector<uint32_t> filled;
+    Value known[kKnownCount];
     uint32_t generation = 0;
     std::vector<Assignment> matched;
     std::vector<Cursor> stack;
@@ -519,8 +520,8 @@ struct CheckinAttributes::Rules {
   std::vector<std::shared_ptr<const Frame>> outside;  // top first: info, then user, system, builtin
   size_t info_frames = 0;                             // how many of `outside` come before the tree
   bool outside_patterns = false;
-  // Every name that can change a decision: the known ones, then the macros.
-  std::unordered_map<std::string_view, uint32_t> ids;
+  // Every name that can change a decision, sorted by name: the known ones, then the macros.
+  std::vector<std::pair<std::string_view, uint32_t>> ids;
   std::vector<Macro> macros;  // by id
   std::vector<Assignment> macro_assignments;
 
@@ -548,32 +549,57 @@ struct CheckinAttributes::Rules {
     for (size_t i = 0; i < info_frames; ++i) stack.push_back(outside[i].get());
     if (top->frame) stack.push_back(top->frame.get());
     for (size_t i = info_frames; i < outside.size(); ++i) stack.push_back(outside[i].get());
-    for (uint32_t id = 0; id < kKnownCount; ++id) ids.emplace(kKnownNames[id], id);
-    std::vector<std::pair<const Frame*, const Rule*>> chosen(kKnownCount, {nullptr, nullptr});
+    // Every definition in stack order; the first of each name wins.
+    struct Candidate {
+      std::string_view name;
+      const Frame* frame;
+      const Rule* rule;
+    };
+    std::vector<Candidate> candidates;
     for (const Frame* frame : stack)
-      for (auto rule = frame->rules.rbegin(); rule != frame->rules.rend(); ++rule) {
-        if (!(rule->flags & kMacro)) continue;
-        const auto [it, added] = ids.emplace(frame->pattern(*rule), uint32_t(chosen.size()));
-        if (added) chosen.emplace_back(nullptr, nullptr);
-        if (chosen[it->second].second == nullptr) chosen[it->second] = {frame, &*rule};
+      for (auto rule = frame->rules.rbegin(); rule != frame->rules.rend(); ++rule)
+        if (rule->flags & kMacro) candidates.push_back({frame->pattern(*rule), frame, &*rule});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
+    for (uint32_t id = 0; id < kKnownCount; ++id) ids.emplace_back(kKnownNames[id], id);
+    std::vector<const Candidate*> chosen(kKnownCount, nullptr);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (i > 0 && candidates[i].name == candidates[i - 1].name) continue;
+      const auto known =
+          std::find(std::begin(kKnownNames), std::end(kKnownNames), candidates[i].name);
+      uint32_t id = uint32_t(known - std::begin(kKnownNames));
+      if (id == kKnownCount) {
+        id = uint32_t(chosen.size());
+        chosen.push_back(nullptr);
+        ids.emplace_back(candidates[i].name, id);
       }
+      chosen[id] = &candidates[i];
+    }
+    std::sort(ids.begin(), ids.end());
     macros.resize(chosen.size());
     for (uint32_t id = 0; id < chosen.size(); ++id) {
-      const auto [frame, rule] = chosen[id];
-      if (rule == nullptr) continue;
+      if (chosen[id] == nullptr) continue;
       macros[id].defined = true;
       macros[id].begin = uint32_t(macro_assignments.size());
-      read_states(frame->states(*rule), macro_assignments);
+      read_states(chosen[id]->frame->states(*chosen[id]->rule), macro_assignments);
       macros[id].end = uint32_t(macro_assignments.size());
     }
+  }
+
+  std::optional<uint32_t> id_of(std::string_view name) const {
+    const auto at = std::lower_bound(ids.begin(), ids.end(), name,
+                                     [](const std::pair<std::string_view, uint32_t>& entry,
+                                        std::string_view wanted) { return entry.first < wanted; });
+    if (at == ids.end() || at->first != name) return std::nullopt;
+    return at->second;
   }
 
   // Appends the attributes of a line that can change a decision, in line order.
   void read_states(std::string_view states, std::vector<Assignment>& out) const {
     while (!states.empty()) {
       const Token token = next_token(states);
-      const auto id = ids.find(token.name);
-      if (id != ids.end()) out.push_back(Assignment{id->second, token.state, token.value});
+      if (const std::optional<uint32_t> id = id_of(token.name))
+        out.push_back(Assignment{*id, token.state, token.value});
     }
   }
 
@@ -646,14 +672,22 @@ struct CheckinAttributes::Rules {
         continue;
       }
       const Assignment& a = *--cursor.end;
-      Value& slot = t.values[a.id];
-      if (slot.generation == t.generation) continue;
-      slot = Value{t.generation, a.state, a.value};
-      if (a.id < kKnownCount && ++known == kKnownCount) return true;
+      uint32_t& stamp = t.filled[a.id];
+      if (stamp == t.generation) continue;
+      stamp = t.generation;
+      if (a.id < kKnownCount) {
+        t.known[a.id] = Value{a.state, a.value};
+        if (++known == kKnownCount) return true;
+      }
       if (a.state == State::Set && macros[a.id].defined) {
         const Macro& m = macros[a.id];
-        t.stack.push_back(
-            Cursor{macro_assignments.data() + m.begin, macro_assignments.data() + m.end});
+        const Cursor expansion{macro_assignments.data() + m.begin,
+                               macro_assignments.data() + m.end};
+        // A macro set last in its line takes the line's place: a chain keeps one cursor.
+        if (cursor.end == cursor.begin)
+          t.stack.back() = expansion;
+        else
+          t.stack.push_back(expansion);
       }
     }
     return false;
@@ -712,9 +746,9 @@ CheckinDecision CheckinAttributes::decide(std::string_view path) const {
   CheckinDecision decision;
   if (!folder.any_patterns && !r.outside_patterns) return decision;
 
-  if (t.values.size() < r.macros.size()) t.values.resize(r.macros.size());
+  if (t.filled.size() < r.macros.size()) t.filled.resize(r.macros.size());
   if (++t.generation == 0) {  // wrapped: every old stamp could pass for new
-    std::fill(t.values.begin(), t.values.end(), Rules::Value{});
+    std::fill(t.filled.begin(), t.filled.end(), 0);
     t.generation = 1;
   }
   const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
@@ -728,7 +762,7 @@ CheckinDecision CheckinAttributes::decide(std::string_view path) const {
     done = r.match_frame(t, *r.outside[i], path, name_at, known);
 
   const auto value_of = [&](uint32_t id) -> const Rules::Value* {
-    return t.values[id].generation == t.generation ? &t.values[id] : nullptr;
+    return t.filled[id] == t.generation ? &t.known[id] : nullptr;
   };
   const auto eol_of = [&](uint32_t id) {
     const Rules::Value* v = value_of(id);
