@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace rg::git {
 namespace {
@@ -187,6 +188,21 @@ class Converter {
   iconv_t handle_;
 };
 
+// `text` converted from the encoding `from` to UTF-8 through the C library's converter, with
+// git's spellings; none when the converter does not know it or the bytes are not valid in it.
+std::optional<std::string> to_utf8(std::string_view text, std::string_view from) {
+  std::string name(from);
+  // Reading, UTF-16LE-BOM is UTF-16.
+  if (same_utf_encoding("UTF-16LE-BOM", name)) name = "UTF-16";
+  Converter converter("UTF-8", name.c_str());
+  if (converter.ok()) return converter.run(text);
+  // Some systems know ISO-8859-1 only by that name.
+  if (!iequal(name, "latin-1")) return std::nullopt;
+  Converter fallback("UTF-8", "ISO-8859-1");
+  if (!fallback.ok()) return std::nullopt;
+  return fallback.run(text);
+}
+
 }  // namespace
 
 CheckinConversion checkin_conversion(const CheckinDecision& decision, AutoCrlf autocrlf) {
@@ -204,19 +220,6 @@ CheckinConversion checkin_conversion(const CheckinDecision& decision, AutoCrlf a
   out.refused = decision.encoding_invalid;
   if (!same_utf_encoding(decision.encoding, "UTF-8")) out.encoding = decision.encoding;
   return out;
-}
-
-std::optional<std::string> to_utf8(std::string_view text, std::string_view from) {
-  std::string name(from);
-  // Reading, UTF-16LE-BOM is UTF-16.
-  if (same_utf_encoding("UTF-16LE-BOM", name)) name = "UTF-16";
-  Converter converter("UTF-8", name.c_str());
-  if (converter.ok()) return converter.run(text);
-  // Some systems know ISO-8859-1 only by that name.
-  if (!iequal(name, "latin-1")) return std::nullopt;
-  Converter fallback("UTF-8", "ISO-8859-1");
-  if (!fallback.ok()) return std::nullopt;
-  return fallback.run(text);
 }
 
 std::string convert_for_checkin(std::string content, const CheckinConversion& conversion,

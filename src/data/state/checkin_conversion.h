@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,9 +41,5 @@ std::string convert_for_checkin(std::string content, const CheckinConversion& co
 // git's test of a stored blob for text=auto: CRLF line ends in content that does not look
 // binary.
 bool holds_crlf_text(std::string_view blob);
-
-// `text` converted from the encoding `from` to UTF-8 through the C library's converter, with
-// git's spellings; none when the converter does not know it or the bytes are not valid in it.
-std::optional<std::string> to_utf8(std::string_view text, std::string_view from);
 
 }  // namespace rg::git
