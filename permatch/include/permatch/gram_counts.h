@@ -79,6 +79,9 @@ class GramCounts {
   };
   friend uint32_t common_count_coded(const GramCounts& coded, const GramCounts& other);
 
+  // The first position at or after `from` whose key is not below `wanted` (distinct() when
+  // none); a counted set only.
+  size_t seek(size_t from, std::string_view wanted) const;
   void pack(const Pending* pairs, size_t size, Arena* arena);
   // Plans the front-coded form of `size` keys (key(i), count(i)): each key's prefix shared with
   // the one before and the form's size in bytes; false when the keys do not strictly ascend.

@@ -278,29 +278,35 @@ uint32_t common_count_coded(const GramCounts& coded, const GramCounts& other) {
   size_t j = 0;
   const size_t end = other.distinct();
   while (j != end && c.next()) {
-    const std::string_view g = c.key();
-    size_t step = 1;
-    size_t bound = j;
-    while (bound != end && compare(other.key(bound), g) < 0) {
-      j = bound + 1;
-      bound = end - j > step ? j + step : end;
-      step *= 2;
-    }
-    size_t low = j, high = bound;
-    while (low < high) {
-      const size_t mid = low + (high - low) / 2;
-      if (compare(other.key(mid), g) < 0)
-        low = mid + 1;
-      else
-        high = mid;
-    }
-    j = low;
-    if (j != end && compare(other.key(j), g) == 0) {
+    j = other.seek(j, c.key());
+    if (j != end && compare(other.key(j), c.key()) == 0) {
       matches += std::min(other.count(j), c.count());
       ++j;
     }
   }
   return matches;
+}
+
+size_t GramCounts::seek(size_t from, std::string_view wanted) const {
+  // Gallop: the next match lies at or after `from`, often close by.
+  const size_t end = distinct();
+  size_t step = 1;
+  size_t bound = from;
+  while (bound != end && compare(key(bound), wanted) < 0) {
+    from = bound + 1;
+    bound = end - from > step ? from + step : end;
+    step *= 2;
+  }
+  // Binary search in [from, bound).
+  size_t low = from, high = bound;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (compare(key(mid), wanted) < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
 }
 
 uint32_t common_count(const GramCounts& a, const GramCounts& b) {
@@ -313,24 +319,7 @@ uint32_t common_count(const GramCounts& a, const GramCounts& b) {
   const size_t end = large.distinct();
   for (size_t i = 0; i < small.distinct(); ++i) {
     const std::string_view g = small.key(i);
-    // Gallop: the next match lies at or after j, often close by.
-    size_t step = 1;
-    size_t bound = j;
-    while (bound != end && compare(large.key(bound), g) < 0) {
-      j = bound + 1;
-      bound = end - j > step ? j + step : end;
-      step *= 2;
-    }
-    // Binary search in [j, bound).
-    size_t low = j, high = bound;
-    while (low < high) {
-      const size_t mid = low + (high - low) / 2;
-      if (compare(large.key(mid), g) < 0)
-        low = mid + 1;
-      else
-        high = mid;
-    }
-    j = low;
+    j = large.seek(j, g);
     if (j == end) break;
     if (compare(large.key(j), g) == 0) {
       matches += std::min(large.count(j), small.count(i));
