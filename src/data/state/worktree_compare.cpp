@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "data/objects/file_mode.h"
+#include "util/worker_pool.h"
 
 namespace rg::git {
 namespace {
@@ -163,8 +162,7 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
   // 15 threads spent 40-60 % of their time spinning on it; 1,000,000 files took 9.8 s of
   // processor time with 8 threads, 7.7 s with 6 and 7.6 s with 4, for 1.3, 1.4 and 1.9 s of
   // wall time. The stat calls above take no such lock and use every thread.
-  tbb::task_arena arena(std::min(tbb::this_task_arena::max_concurrency(), 6));
-  arena.execute([&] {
+  with_pool_threads(6, [&] {
     tbb::parallel_for(tbb::blocked_range<size_t>(0, to_hash.size(), 32),
                       [&](const tbb::blocked_range<size_t>& range) {
                         for (size_t k = range.begin(); k != range.end(); ++k)
