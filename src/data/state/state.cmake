@@ -7,6 +7,7 @@ add_library(repoglim_repostate STATIC
   data/state/head.cpp
   data/state/index_file.cpp
   data/state/checkin_attributes.cpp
+  data/state/checkin_conversion.cpp
   data/state/pending.cpp
   data/state/submodules.cpp
   data/state/worktree_compare.cpp
