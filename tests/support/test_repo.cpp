@@ -157,10 +157,10 @@ void TestRepo::replace_id_in_index(const std::string& from_hex, const std::strin
 
 git::Ptr<git_repository> TestRepo::open() const {
   auto opened = git::open_repository(path_);
-  if (!opened.ok()) {
-    ADD_FAILURE() << opened.error().message();
-    return nullptr;
-  }
+  // An exception, not a failure and a null handle: every caller would go on to read through it.
+  if (!opened.ok())
+    throw std::runtime_error("cannot open the test repository at " + path_.string() + ": " +
+                             opened.error().message());
   return std::move(opened->repo);
 }
 

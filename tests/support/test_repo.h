@@ -75,8 +75,8 @@ class TestRepo {
   // extension's) becomes `to_hex`; the checksum is made right again.
   void replace_id_in_index(const std::string& from_hex, const std::string& to_hex) const;
 
-  // A fresh library handle, as the assembly opens it; fails the test and returns null when the
-  // repository cannot be opened.
+  // A fresh library handle, as the assembly opens it; never null. A repository that cannot be
+  // opened throws std::runtime_error, which fails the test that asked (and that test alone).
   git::Ptr<git_repository> open() const;
 
  private:
