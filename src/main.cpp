@@ -1,7 +1,6 @@
 // The program's entry: one run, in the order of its steps.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -87,9 +86,7 @@ int main(int argc, char** argv) {
   rg::Result<int> status = run(argc, argv, env);
   if (!status.ok()) {
     write_stderr(rg::error_report(status.error()));
-    // A failed assembly leaves its worker threads running detached: end here, without running
-    // static destructors under them.
-    std::_Exit(1);
+    return 1;
   }
   return *status;
 }

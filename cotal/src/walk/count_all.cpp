@@ -25,7 +25,9 @@ void record(LanguageTallies& tallies, SourceLanguage language, std::string path,
 CountAllOutcome count_all_files(const std::vector<std::string>& roots,
                                 const std::vector<std::string>& excludes,
                                 const CountOptions& options,
-                                const std::optional<std::string>& global_excludes) {
+                                const std::optional<std::string>& global_excludes,
+                                const std::atomic<bool>* stop) {
+  auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
   // Phase 1: the whole walk, on its own threads.
   std::vector<std::string> entries;
   for (const std::string& root : roots) {
@@ -35,6 +37,7 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
     walk_options.include_hidden = options.count_hidden.value_or(false);
     walk_options.threads = walk::default_walk_threads();
     walk_options.global_excludes = global_excludes;
+    walk_options.stop = stop;
     auto found = walk::walk_files(walk_options);
     entries.insert(entries.end(), std::make_move_iterator(found.files.begin()),
                    std::make_move_iterator(found.files.end()));
@@ -44,6 +47,7 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
   CountAllOutcome outcome;
   std::mutex tallies_mutex;
   tbb::parallel_for(size_t{0}, entries.size(), [&](size_t index) {
+    if (stopped()) return;
     std::string& path = entries[index];
     std::optional<SourceLanguage> language = for_path(path);
     if (!language) return;
