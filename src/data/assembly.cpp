@@ -16,7 +16,7 @@
 #include "data/language_stats.h"
 #include "data/license.h"
 #include "data/manifest/manifest_scan.h"
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "data/state/excludes_file.h"
 #include "data/state/head.h"
 #include "data/state/language_fields.h"

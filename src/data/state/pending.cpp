@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "data/history/repository.h"
+#include "data/objects/config_snapshot.h"
 #include "data/objects/file_mode.h"
 #include "data/state/checkin_attributes.h"
-#include "data/state/config_snapshot.h"
 #include "data/state/index_file.h"
 #include "data/state/worktree_compare.h"
 #include "fileio/file.h"
@@ -41,7 +41,7 @@ struct Settings {
   static Result<Settings> of(git_repository* repo_handle) {
     RG_TRY(ConfigSnapshot repo, ConfigSnapshot::of(repo_handle));
     Settings settings{std::move(repo), std::nullopt};
-    if (bool_in(settings.repo, "extensions.worktreeconfig").value_or(false)) {
+    if (settings.repo.get_bool("extensions.worktreeconfig").value_or(false)) {
       const fs::path file = fs::path(git_repository_path(repo_handle)) / "config.worktree";
       struct stat st;
       if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -59,31 +59,11 @@ struct Settings {
   }
   bool flag(const char* key, bool fallback) const {
     if (worktree)
-      if (std::optional<bool> value = bool_in(*worktree, key)) return *value;
-    return bool_in(repo, key).value_or(fallback);
-  }
-
- private:
-  static std::optional<bool> bool_in(const ConfigSnapshot& config, const char* key) {
-    int value = 0;
-    if (git_config_get_bool(&value, config.raw(), key) < 0) {
-      git_error_clear();  // unset, or not a boolean: git's default, as the lenient open does
-      return std::nullopt;
-    }
-    return value != 0;
+      if (std::optional<bool> value = worktree->get_bool(key)) return *value;
+    // Unset, or not a boolean: git's default, as the lenient open does.
+    return repo.get_bool(key).value_or(fallback);
   }
 };
-
-std::optional<std::string> config_path(const ConfigSnapshot& config, const char* key) {
-  git_buf buf = GIT_BUF_INIT;
-  if (git_config_get_path(&buf, config.raw(), key) < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  std::string path(buf.ptr, buf.size);
-  git_buf_dispose(&buf);
-  return path;
-}
 
 // The folders of the library's search path for a configuration level, where the library looks
 // for the user's and the system's files (it reads the environment itself, once).
@@ -194,7 +174,8 @@ class Hasher {
     // The files the library's filters would read, found as the library finds them.
     for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
       out.system_and_user.push_back((folder / "gitattributes").string());
-    if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
+    if (std::optional<std::string> file =
+            config.get_path("core.attributesfile", ConfigSnapshot::library_home()))
       out.system_and_user.push_back(*file);
     else
       for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))

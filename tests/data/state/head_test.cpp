@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "support/process.h"
 #include "support/test_repo.h"
 

@@ -1,6 +1,31 @@
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace rg::git {
+namespace {
+
+// The home folder of the user named `name`, from the password database.
+std::optional<std::string> home_of_user(const std::string& name) {
+  long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(hint > 0 ? static_cast<size_t>(hint) : 16384);
+  while (true) {
+    passwd entry{};
+    passwd* found = nullptr;
+    int rc = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE && buffer.size() < (size_t{1} << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return std::nullopt;
+    return std::string(found->pw_dir);
+  }
+}
+
+}  // namespace
 
 Result<ConfigSnapshot> ConfigSnapshot::of(git_repository* repo) {
   git_config* raw = nullptr;
@@ -26,6 +51,41 @@ std::optional<std::string> ConfigSnapshot::get(const std::string& key) const {
   std::string value = entry->value != nullptr ? entry->value : "";
   git_config_entry_free(entry);
   return value;
+}
+
+std::optional<bool> ConfigSnapshot::get_bool(const std::string& key) const {
+  int value = 0;
+  if (git_config_get_bool(&value, config_.get(), key.c_str()) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  return value != 0;
+}
+
+std::optional<std::string> ConfigSnapshot::get_path(const std::string& key,
+                                                    const std::optional<std::string>& home) const {
+  // Expanded here, not by the library: it cannot expand "~user/" (libgit2 1.5.1).
+  std::optional<std::string> path = get(key);
+  if (!path || path->empty() || (*path)[0] != '~') return path;
+  const size_t slash = path->find('/');
+  const std::string user =
+      path->substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::optional<std::string> base = user.empty() ? home : home_of_user(user);
+  if (!base) return std::nullopt;
+  return *base + (slash == std::string::npos ? std::string() : path->substr(slash));
+}
+
+std::optional<std::string> ConfigSnapshot::library_home() {
+  git_buf buf = GIT_BUF_INIT;
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &buf) < 0) {
+    git_error_clear();
+    return std::nullopt;
+  }
+  std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
+  git_buf_dispose(&buf);
+  paths = paths.substr(0, paths.find(GIT_PATH_LIST_SEPARATOR));
+  if (paths.empty()) return std::nullopt;
+  return paths;
 }
 
 std::vector<std::string> ConfigSnapshot::get_all(const std::string& key) const {
