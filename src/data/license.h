@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
-#include "data/manifest/package_manifest.h"
 #include "model/info.h"
+#include "model/package_manifest.h"
 #include "util/result.h"
 
 namespace rg {
