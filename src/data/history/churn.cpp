@@ -141,7 +141,7 @@ bool is_tree(uint32_t mode) { return mode_type(mode) == kModeTree; }
 // The mode as git compares it: old trees hold regular files as 100664 and the like, which git
 // reads as 100755 when the owner may execute, else 100644; other kinds keep only their type.
 uint32_t canonical_mode(uint32_t mode) {
-  if (is_regular(mode)) return kModeRegular | ((mode & 0100) != 0 ? 0755 : 0644);
+  if (is_regular(mode)) return (mode & 0100) != 0 ? kModeExecutable : kModeFile;
   return mode_type(mode);
 }
 

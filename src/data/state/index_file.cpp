@@ -15,6 +15,7 @@
 #include <tbb/parallel_invoke.h>
 
 #include "data/objects/file_mapping.h"
+#include "data/objects/file_mode.h"
 #include "fileio/file.h"
 #include "util/digest.h"
 #include "util/fault.h"
@@ -64,7 +65,8 @@ bool read_varint(Reader& r, uint64_t& value) {
 }
 
 bool valid_mode(uint32_t mode) {
-  return mode == 0100644 || mode == 0100755 || mode == 0120000 || mode == 0160000 || mode == 040000;
+  return mode == kModeFile || mode == kModeExecutable || mode == kModeLink ||
+         mode == kModeGitlink || mode == kModeTree;
 }
 
 // Reads one entry into `entry`, a fresh one: filled in place, since moving each of a million
@@ -549,7 +551,7 @@ namespace {
 IndexEntry sparse_directory(std::string_view path, const ObjectId& id) {
   IndexEntry entry;
   entry.path = path;
-  entry.mode = 040000;
+  entry.mode = kModeTree;
   entry.id = id;
   entry.skip_worktree = true;
   return entry;
@@ -573,7 +575,7 @@ Status list_tree(git_repository* repo, const ObjectId& id, std::string_view pref
       std::string path = tree_prefix + git_tree_entry_name(item);
       const ObjectId item_id = ObjectId::from(*git_tree_entry_id(item));
       const uint32_t mode = uint32_t(git_tree_entry_filemode(item));
-      if (mode == GIT_FILEMODE_TREE) {
+      if (mode == kModeTree) {
         path += '/';
         if (open_folder && !open_folder(path))
           found.push_back(sparse_directory(paths.keep(path), item_id));
@@ -583,10 +585,9 @@ Status list_tree(git_repository* repo, const ObjectId& id, std::string_view pref
       }
       IndexEntry entry;
       entry.path = paths.keep(path);
-      entry.mode = mode == GIT_FILEMODE_BLOB_EXECUTABLE ? 0100755
-                   : mode == GIT_FILEMODE_LINK          ? 0120000
-                   : mode == GIT_FILEMODE_COMMIT        ? 0160000
-                                                        : 0100644;
+      // A tree may hold a group-writable file mode; the index writes it as a plain file.
+      entry.mode =
+          mode == kModeExecutable || mode == kModeLink || mode == kModeGitlink ? mode : kModeFile;
       entry.id = item_id;
       entry.skip_worktree = true;
       found.push_back(std::move(entry));
@@ -652,7 +653,7 @@ Result<uint64_t> expanded_entry_count(const IndexFile& index, git_repository* re
       const size_t entries = git_tree_entrycount(tree.get());
       for (size_t i = 0; i < entries; ++i) {
         const git_tree_entry* item = git_tree_entry_byindex(tree.get(), i);
-        if (git_tree_entry_filemode(item) != GIT_FILEMODE_TREE) {
+        if (uint32_t(git_tree_entry_filemode(item)) != kModeTree) {
           below = add(below, 1);
           continue;
         }
