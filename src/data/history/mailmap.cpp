@@ -3,18 +3,12 @@
 #include <cstdint>
 
 #include "data/objects/config_snapshot.h"
+#include "util/ascii.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
 
 namespace rg::git {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -476,15 +476,10 @@ Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
   FileBytes bytes(data, size, st);
   // No further than the size reported at the open; a file that shrank or grew while being
   // read fails the index checksum.
-  size_t filled = 0;
-  while (filled < size) {
-    const ssize_t n = ::read(file->descriptor(), bytes.data() + filled, size - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno).context(fmt::format("failed to read '{}'", path.native()));
-    if (n == 0) break;
-    filled += size_t(n);
-  }
-  bytes.set_size(filled);
+  fileio::Outcome<size_t> filled = fileio::read_into(*file, bytes.data(), size);
+  if (!filled.ok())
+    return file_error(filled.failure()).context(fmt::format("failed to read '{}'", path.native()));
+  bytes.set_size(*filled);
   return std::optional<FileBytes>(std::move(bytes));
 }
 

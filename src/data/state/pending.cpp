@@ -112,14 +112,13 @@ Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr
   uint64_t total = 0;
   // One byte past the size is enough to tell a file that grows: it is never read to its end.
   while (total <= uint64_t(st.st_size)) {
-    const ssize_t n = ::read(file->descriptor(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno);
-    if (n == 0) break;
-    const std::string_view piece(buffer, size_t(n));
+    const fileio::Outcome<size_t> n = fileio::read_into(*file, buffer, sizeof buffer);
+    if (!n.ok()) return file_error(n.failure());
+    if (*n == 0) break;
+    const std::string_view piece(buffer, *n);
     if (stop_at_cr && piece.find('\r') != std::string_view::npos) return std::optional<ObjectId>();
     digest.update(piece);
-    total += uint64_t(n);
+    total += uint64_t(*n);
   }
   if (total != uint64_t(st.st_size))
     return Error(fmt::format("'{}' changed while it was read", full.native()));
