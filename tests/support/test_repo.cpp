@@ -33,12 +33,13 @@ TestRepo::TestRepo(std::filesystem::path path) : path_(std::move(path)) { isolat
 
 TestRepo TestRepo::at(std::filesystem::path path) { return TestRepo(std::move(path)); }
 
-void TestRepo::write(std::string_view relative, std::string_view content) const {
+std::filesystem::path TestRepo::write(std::string_view relative, std::string_view content) const {
   std::filesystem::path file = path_ / relative;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
+  return file;
 }
 
 std::string TestRepo::run_git(const std::vector<std::string>& args,

@@ -13,6 +13,7 @@
 #include "support/home.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {
@@ -23,16 +24,15 @@ namespace fs = std::filesystem;
 // `git status`; git runs with a home of its own, where a test may write the default excludes file.
 class Repo {
  public:
-  Repo() { run({"init", "-q", "-b", "main"}); }
-  const fs::path& path() const { return dir_.path(); }
+  const fs::path& path() const { return repo_.path(); }
   fs::path home() const { return home_.path(); }
   std::map<std::string, std::optional<std::string>> home_env() const { return home_.env(); }
 
   std::string run(const std::vector<std::string>& args) const {
-    return test::git(path(), args, home_.env());
+    return repo_.run_git(args, home_.env());
   }
   void write(const std::string& relative, std::string_view content = "x\n") const {
-    dir_.write(relative, content);
+    repo_.write(relative, content);
   }
   void mkdir(const std::string& relative) const { fs::create_directories(path() / relative); }
   // Every file written so far that is not in the index yet, added and committed (ignored ones
@@ -92,7 +92,7 @@ class Repo {
   }
 
  private:
-  test::TempDir dir_;
+  test::TestRepo repo_;
   test::TestHome home_;
 };
 
