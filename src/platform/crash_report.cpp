@@ -12,7 +12,6 @@
 
 #include "platform/environment.h"
 #include "util/fault.h"
-#include "util/file_read.h"
 
 #ifndef REPOGLIM_VERSION
 #error "REPOGLIM_VERSION must be defined by the build"

@@ -76,16 +76,6 @@ CommitSender::~CommitSender() {
   ch_->arrived.notify_one();
 }
 
-std::optional<ObjectId> CommitReceiver::receive() {
-  if (!ch_) return std::nullopt;
-  std::unique_lock lock(ch_->mutex);
-  ch_->await_ids(lock);
-  if (ch_->queue.empty()) return std::nullopt;
-  ObjectId id = ch_->queue.front();
-  ch_->queue.pop_front();
-  return id;
-}
-
 bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
   if (!ch_ || max == 0) return false;
   std::unique_lock lock(ch_->mutex);
