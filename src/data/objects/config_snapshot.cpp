@@ -75,17 +75,28 @@ std::optional<std::string> ConfigSnapshot::get_path(const std::string& key,
   return *base + (slash == std::string::npos ? std::string() : path->substr(slash));
 }
 
-std::optional<std::string> ConfigSnapshot::library_home() {
+std::vector<std::filesystem::path> ConfigSnapshot::search_folders(git_config_level_t level) {
+  std::vector<std::filesystem::path> folders;
   git_buf buf = GIT_BUF_INIT;
-  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, &buf) < 0) {
+  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) < 0) {
     git_error_clear();
-    return std::nullopt;
+    return folders;
   }
-  std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
+  const std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
   git_buf_dispose(&buf);
-  paths = paths.substr(0, paths.find(GIT_PATH_LIST_SEPARATOR));
-  if (paths.empty()) return std::nullopt;
-  return paths;
+  for (size_t at = 0; at <= paths.size();) {
+    size_t end = paths.find(GIT_PATH_LIST_SEPARATOR, at);
+    if (end == std::string::npos) end = paths.size();
+    if (end > at) folders.emplace_back(paths.substr(at, end - at));
+    at = end + 1;
+  }
+  return folders;
+}
+
+std::optional<std::string> ConfigSnapshot::library_home() {
+  std::vector<std::filesystem::path> folders = search_folders(GIT_CONFIG_LEVEL_GLOBAL);
+  if (folders.empty()) return std::nullopt;
+  return folders.front().string();
 }
 
 std::vector<std::string> ConfigSnapshot::get_all(const std::string& key) const {

@@ -34,6 +34,9 @@ class ConfigSnapshot {
   // unset, or when a "~" cannot be expanded (no `home`, an unknown user).
   std::optional<std::string> get_path(const std::string& key,
                                       const std::optional<std::string>& home) const;
+  // The folders of the library's search path for a configuration level, where the library
+  // looks for the user's and the system's files (it reads the environment itself, once).
+  static std::vector<std::filesystem::path> search_folders(git_config_level_t level);
   // The home folder the Git library itself expands "~/" with: the first folder of its search
   // path for the global configuration (HOME when the library started). None when it has none.
   static std::optional<std::string> library_home();

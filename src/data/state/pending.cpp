@@ -65,26 +65,6 @@ struct Settings {
   }
 };
 
-// The folders of the library's search path for a configuration level, where the library looks
-// for the user's and the system's files (it reads the environment itself, once).
-std::vector<fs::path> search_folders(int level) {
-  std::vector<fs::path> folders;
-  git_buf buf = GIT_BUF_INIT;
-  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) < 0) {
-    git_error_clear();
-    return folders;
-  }
-  const std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
-  git_buf_dispose(&buf);
-  for (size_t at = 0; at <= paths.size();) {
-    size_t end = paths.find(GIT_PATH_LIST_SEPARATOR, at);
-    if (end == std::string::npos) end = paths.size();
-    if (end > at) folders.emplace_back(paths.substr(at, end - at));
-    at = end + 1;
-  }
-  return folders;
-}
-
 // Starts `digest` with a blob's header: "blob", its size in decimal and a NUL.
 void start_blob(Sha1& digest, uint64_t size) {
   const std::string header = fmt::format("blob {}", size);
@@ -171,13 +151,13 @@ class Hasher {
   AttributeSources sources(const ConfigSnapshot& config) const {
     AttributeSources out;
     // The files the library's filters would read, found as the library finds them.
-    for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
+    for (const fs::path& folder : ConfigSnapshot::search_folders(GIT_CONFIG_LEVEL_SYSTEM))
       out.system_and_user.push_back((folder / "gitattributes").string());
     if (std::optional<std::string> file =
             config.get_path("core.attributesfile", ConfigSnapshot::library_home()))
       out.system_and_user.push_back(*file);
     else
-      for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))
+      for (const fs::path& folder : ConfigSnapshot::search_folders(GIT_CONFIG_LEVEL_XDG))
         out.system_and_user.push_back((folder / "attributes").string());
     out.info = (fs::path(git_repository_commondir(repo_)) / "info/attributes").string();
     out.work_tree = work_tree_.string();
