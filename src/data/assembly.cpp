@@ -61,12 +61,6 @@ class StatsThread {
     return std::move(*lines);
   }
 
- private:
-  StatsThread(WorkerThread<std::optional<LanguageLines>> thread,
-              std::shared_ptr<std::atomic<bool>> stop)
-      : thread_(std::move(thread)), stop_(std::move(stop)) {}
-
- public:
   StatsThread(StatsThread&&) noexcept = default;
   StatsThread& operator=(StatsThread&&) = delete;
   // The thread's own destructor then waits for the job.
@@ -75,6 +69,9 @@ class StatsThread {
   }
 
  private:
+  StatsThread(WorkerThread<std::optional<LanguageLines>> thread,
+              std::shared_ptr<std::atomic<bool>> stop)
+      : thread_(std::move(thread)), stop_(std::move(stop)) {}
   WorkerThread<std::optional<LanguageLines>> thread_;
   std::shared_ptr<std::atomic<bool>> stop_;  // reset by join(); null once moved from
 };
