@@ -4,7 +4,9 @@
 //   "\x" the byte x;  "?" one byte but "/";  "[...]" one byte but "/" in (or, after "!" or "^",
 //   not in) the class;  a run of "*" any text without "/", except "**" as a whole component:
 //   "**/" zero or more whole folders, and a final "**" everything that follows.
-// Brace alternatives are compiled both ways and must match what one of their expansions does.
+// Brace alternatives, matched in place, must match what one of their written-out expansions
+// compiled without braces does; brace patterns may be long enough to reach the limits of 256
+// expansions and 256 groups (257 "{a}" take 771 bytes).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,8 @@
 
 namespace {
 
-constexpr size_t kMaxPattern = 24;
+constexpr size_t kMaxPattern = 24;  // for the naive matcher
+constexpr size_t kMaxBracePattern = 1024;
 constexpr size_t kMaxPath = 24;
 
 bool posix_member(std::string_view name, unsigned char c, bool& known) {
@@ -127,6 +130,32 @@ bool naive(std::string_view p, size_t i, std::string_view s, size_t j) {
   return j < s.size() && s[j] == c && naive(p, i + 1, s, j + 1);
 }
 
+// A pattern with braces against its written-out expansions, each compiled without braces.
+void check_braces(std::string_view pattern, const std::vector<std::string_view>& paths) {
+  using rg::fuzz::check;
+  const auto braced = cotal::walk::Glob::compile(pattern, true);
+  const auto expanded = cotal::walk::expand_braces(pattern);
+  std::vector<cotal::walk::Glob> plain;
+  bool all_compile = expanded.has_value();
+  for (const std::string& e : expanded.value_or(std::vector<std::string>{})) {
+    auto glob = cotal::walk::Glob::compile(e, false);
+    if (!glob) {
+      all_compile = false;
+      break;
+    }
+    plain.push_back(std::move(*glob));
+  }
+  check(braced.has_value() == all_compile, "compiles exactly when every expansion compiles");
+  if (!braced) return;
+  for (std::string_view path : paths) {
+    bool any = false;
+    for (const auto& glob : plain) any = any || glob.matches(path);
+    check(braced->matches(path) == any, "matches as one of the expansions");
+  }
+  check(braced->literal() == (plain.size() == 1 ? plain[0].literal() : std::nullopt),
+        "a literal exactly when the one expansion is");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -134,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Layout: pattern, a zero byte, then paths separated by zero bytes.
   const std::string_view input = rg::fuzz::as_text(data, size);
   const size_t end = input.find('\0');
-  if (end == std::string_view::npos || end > kMaxPattern) return 0;
+  if (end == std::string_view::npos || end > kMaxBracePattern) return 0;
   const std::string_view pattern = input.substr(0, end);
   std::vector<std::string_view> paths;
   for (std::string_view rest = input.substr(end + 1); !rest.empty();) {
@@ -145,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest.remove_prefix(cut + 1);
   }
 
+  const bool has_braces = pattern.find_first_of("{}") != std::string_view::npos;
+  if (has_braces) check_braces(pattern, paths);
+  if (pattern.size() > kMaxPattern) return 0;
   const auto glob = cotal::walk::Glob::compile(pattern, false);
   check(glob.has_value() == well_formed(pattern), "compiles exactly the well-formed patterns");
   if (glob) {
@@ -156,14 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // With braces on, a pattern without braces means the same.
-  if (pattern.find_first_of("{}") == std::string_view::npos) {
+  if (!has_braces) {
     const auto braced = cotal::walk::Glob::compile(pattern, true);
     check(braced.has_value() == glob.has_value(), "braces off and on agree without braces");
     if (braced)
       for (std::string_view path : paths)
         check(braced->matches(path) == glob->matches(path), "braces agree without braces");
-  } else if (auto braced = cotal::walk::Glob::compile(pattern, true)) {
-    for (std::string_view path : paths) (void)braced->matches(path);
   }
   return 0;
 }

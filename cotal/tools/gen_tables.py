@@ -18,7 +18,7 @@ EQUAL_NAMES = 195
 FILE_NAME_COUNT = 18
 EXTENSION_COUNT = 525
 MIME_COUNT = 24
-SYNTAX_LINES = 152
+SYNTAX_LINES = 154
 NO_TOKEN_LANGUAGES = 58
 NESTING_LANGUAGES = 34
 MAX_TOKENS = 26
@@ -26,6 +26,10 @@ MAX_FIRST_BYTES = 8
 MAX_EXTENSION_BYTES = 12
 NO_TRIM = {"FortranLegacy", "FortranModern"}
 LITERATE = {"Djot", "Markdown", "Mdx", "Text"}
+CHARACTER_LITERALS = {"Arduino", "C", "C3", "CHeader", "Cpp", "CppHeader", "CppModule", "CSharp",
+                      "Cuda", "Go", "HolyC", "Java", "Kotlin", "Metal", "ObjectiveC",
+                      "ObjectiveCpp", "Processing", "Rust", "Scala", "Vala", "Zig"}
+LINE_STRINGS = {"VimScript"}
 NESTED_COMMENT_LANGUAGES = {"D"}
 TRAILING_SPACE_DELIMITERS = {"# ", "-- ", "\\ ", "( ", "=begin ", "=end "}
 UNDETECTED = {"SpecmanE"}
@@ -35,7 +39,7 @@ NO_LANGUAGE = 0xFFFF
 PAIR_COLUMNS = ["block comments", "nested comments", "strings", "doc strings",
                 "verbatim strings"]
 LIST_COLUMNS = ["line comments", "extra tokens"]
-FLAG_COLUMNS = ["comments nest", "no trim", "literate"]
+FLAG_COLUMNS = ["comments nest", "no trim", "literate", "character literals", "line strings"]
 IDENTIFIER = re.compile(r"[A-Za-z][A-Za-z0-9]*")
 CODEPOINT = re.compile(r"U\+([0-9A-F]{4,6})")
 
@@ -305,6 +309,10 @@ def check_syntax(path, names, rows, problems):
             problems.add(path, line, f"{name}: 'no trim' flag is wrong")
         if row["literate"] != (name in LITERATE):
             problems.add(path, line, f"{name}: 'literate' flag is wrong")
+        if row["character literals"] != (name in CHARACTER_LITERALS):
+            problems.add(path, line, f"{name}: 'character literals' flag is wrong")
+        if row["line strings"] != (name in LINE_STRINGS):
+            problems.add(path, line, f"{name}: 'line strings' flag is wrong")
     if trailing != TRAILING_SPACE_DELIMITERS:
         problems.add(path, 0, f"delimiters ending in a space: {sorted(trailing)}")
     if no_tokens != NO_TOKEN_LANGUAGES:

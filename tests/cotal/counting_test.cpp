@@ -68,6 +68,57 @@ TEST(CountText, LinesStringsAndComments) {
   for (const TextCase& c : cases) expect_counts(c);
 }
 
+// Each row's counts (blank, code, comment) are cloc's on the same text.
+TEST(CountText, QuotesInCharacterLiterals) {
+  const TextCase cases[] = {
+      {"a quote literal before a comment", L::C,
+       "#include <stdio.h>\nstatic int is_quote(int c) { return c == '\"'; }\n\n/* comment */\n\n"
+       "int main(void) {\n  int n = is_quote('x');\n  return n;\n}\n",
+       counts(2, 6, 1)},
+      {"escapes", L::C,
+       "char a = '\\'', b = '\\\\', c = '\"';\nchar d = '\\x22', e = '\\042', f = '\\\"';\n\n"
+       "/* c */\nint x;\n",
+       counts(1, 3, 1)},
+      {"a quote inside a string is no literal", L::C,
+       "char *s = \"'\"; char t = '\"';\n\n// c\nint x;\n", counts(1, 2, 1)},
+      {"prefixed literal", L::Cpp, "auto q = u8'\"';\n\n// c\nint x;\n", counts(1, 2, 1)},
+      {"a UTF-8 sequence is one character", L::Cpp,
+       "if (c == '\xE2\x82\xAC' || c == '\"') {\n\n// c\n}\n", counts(1, 2, 1)},
+      {"C#", L::CSharp, "char q = '\"';\n\n// c\nint x = 1;\n", counts(1, 2, 1)},
+      {"Java", L::Java, "char q = '\"', e = '\\u0022';\n\n// c\nint x = 1;\n", counts(1, 2, 1)},
+      {"Go runes", L::Go, "r := '\"'\ne := '\\u00e9'\n\n// c\nx := '\\x41'\n", counts(1, 3, 1)},
+      {"Rust", L::Rust, "let q = '\"';\nlet e = '\\u{1F600}';\n\n// c\nlet x = 1;\n",
+       counts(1, 3, 1)},
+      {"Kotlin", L::Kotlin, "val q = '\"'\n\n// c\nval x = 1\n", counts(1, 2, 1)},
+      {"Scala", L::Scala, "val q = '\"'\n\n/* c */\nval x = 1\n", counts(1, 2, 1)},
+      {"Objective-C", L::ObjectiveC, "char q = '\"';\n\n// c\nint x;\n", counts(1, 2, 1)},
+      {"Zig", L::Zig, "const q = '\"';\n\n// c\nconst x = 1;\n", counts(1, 2, 1)},
+      // Quotes that open no literal, counted as before.
+      {"multi-character constant", L::C, "int m = 'ab'; char *s = \"x\";\n\n// c\nint x;\n",
+       counts(1, 2, 1)},
+      {"digit separators", L::Cpp,
+       "int n = 1'000'000; const char* s = \"a\";\n\n// c\nint m = 0x1'F;\n", counts(1, 2, 1)},
+      {"lifetimes", L::Rust,
+       "fn f<'a, 'b>(s: &'a str, t: &'b str) -> &'a str { \"x\" }\n\n// c\nlet y = b'x';\n",
+       counts(1, 2, 1)},
+  };
+  for (const TextCase& c : cases) expect_counts(c);
+}
+
+// As above, cloc's counts.
+TEST(CountText, VimScriptCommentLinesAndOneLineStrings) {
+  const TextCase cases[] = {
+      {"comment line", L::VimScript, "\" a comment\nlet x = 1\n", counts(0, 1, 1)},
+      {"trailing comment", L::VimScript, "let a = 1 \" set a\n\n\nlet b = 2\nlet c = \"x\"\n",
+       counts(2, 3, 0)},
+      {"trailing comment before the last line", L::VimScript,
+       "let a = 1 \" set a\n\n\nlet c = \"x\"\n", counts(2, 2, 0)},
+      {"single-quoted string and comment", L::VimScript,
+       "let s = 'it''s' \" c\n\" only a comment\n\nlet t = \"a\"\n", counts(1, 2, 1)},
+  };
+  for (const TextCase& c : cases) expect_counts(c);
+}
+
 TEST(CountText, DocStringsAsComments) {
   CountOptions options;
   options.doc_strings_as_comments = true;

@@ -52,11 +52,17 @@ CASES = [
      replace("languages.tsv", "0\tAbap\tABAP\n", "0\tAbap\tAbap\n"),
      lambda d: [f"{d}/languages.tsv:0: 196 languages with equal names, expected 195"]),
     ("a lost nesting flag makes two rows equal",
-     replace("syntax.md", "strings `\"\"\"` … `\"\"\"`, `\"` … `\"`; comments nest.\n- `KvLanguage`",
-             "strings `\"\"\"` … `\"\"\"`, `\"` … `\"`.\n- `KvLanguage`"),
+     replace("syntax.md", "strings `\"\"\"` … `\"\"\"`, `\"` … `\"`; comments nest; character literals.\n",
+             "strings `\"\"\"` … `\"\"\"`, `\"` … `\"`.\n"),
      lambda d: [f"{d}/syntax.md:{line_of(d + '/syntax.md', '- `Kotlin`')}: same row as line "
                 f"{line_of(d + '/syntax.md', '- `Ceylon`')}: share one line",
+                f"{d}/syntax.md:{line_of(d + '/syntax.md', '- `Kotlin`')}: "
+                "Kotlin: 'character literals' flag is wrong",
                 f"{d}/syntax.md:0: 33 languages with nesting comments, expected 34"]),
+    ("a language whose strings lost their end of line",
+     replace("syntax.md", "`'` … `'`; line strings.", "`'` … `'`."),
+     lambda d: [f"{d}/syntax.md:{line_of(d + '/syntax.md', '- `VimScript`')}: "
+                "VimScript: 'line strings' flag is wrong"]),
     ("an unknown language",
      replace("mime_types.tsv", "text/css\tCss\n", "text/css\tCascading\n"),
      lambda d: [f"{d}/mime_types.tsv:{line_of(d + '/mime_types.tsv', 'text/css')}: "
@@ -64,7 +70,7 @@ CASES = [
                 f"{d}/mime_types.tsv:0: 23 MIME types, expected 24"]),
     ("a language without a row",
      replace("syntax.md", "- `Org`: line comments `# `.\n", ""),
-     lambda d: [f"{d}/syntax.md:0: 151 distinct rows, expected 152",
+     lambda d: [f"{d}/syntax.md:0: 153 distinct rows, expected 154",
                 f"{d}/syntax.md:0: language 'Org' has no row",
                 f"{d}/syntax.md:0: 57 languages without significant tokens, expected 58"]),
     ("an unclosed code span",

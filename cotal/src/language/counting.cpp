@@ -135,6 +135,157 @@ bool is_nested_pair(const SyntaxRules& rules, const DelimiterPair& pair) {
   return false;
 }
 
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The bytes after a backslash that an escape takes: the escaped byte and, for the numeric
+// escapes, their digits ("\x41", "\u00e9", "\u{1F600}", "\012").
+std::size_t escape_length(std::string_view text, std::size_t at) {
+  const char kind = text[at];
+  std::size_t end = at + 1;
+  auto digits = [&](auto accept, std::size_t most) {
+    for (std::size_t k = 0; k < most && end < text.size() && accept(text[end]); ++k) ++end;
+  };
+  if (kind == 'x' || kind == 'U') {
+    digits(is_hex_digit, 8);
+  } else if (kind == 'u') {
+    if (end < text.size() && text[end] == '{') {
+      ++end;
+      digits(is_hex_digit, 8);
+      if (end < text.size() && text[end] == '}') ++end;
+    } else {
+      digits(is_hex_digit, 4);
+    }
+  } else if (kind >= '0' && kind <= '7') {
+    digits([](char c) { return c >= '0' && c <= '7'; }, 2);
+  }
+  return end - at;
+}
+
+// The length of the character literal that starts with the quote at `p`, or 0 when that quote
+// opens none: one character (one UTF-8 sequence) or one escape between two quotes. A lifetime
+// ('a), a digit separator (1'000) or a multi-character constant ('ab') is no literal. Kept out
+// of the byte scan's loop, which reaches it only at a quote.
+[[gnu::noinline]] std::size_t character_literal_at(std::string_view text, std::size_t p) {
+  const std::size_t body = p + 1;
+  if (body >= text.size() || text[body] == '\'' || text[body] == '\n') return 0;
+  std::size_t length;
+  if (text[body] == '\\') {
+    if (body + 1 >= text.size() || text[body + 1] == '\n') return 0;
+    length = 1 + escape_length(text, body + 1);
+  } else {
+    // A byte that leads no sequence counts as one character, as bytes do everywhere here.
+    const auto lead = static_cast<unsigned char>(text[body]);
+    length = lead >= 0xC2 && lead <= 0xDF   ? 2
+             : lead >= 0xE0 && lead <= 0xEF ? 3
+             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                            : 1;
+    if (body + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[body + k]) & 0xC0) != 0x80) return 0;
+    }
+  }
+  const std::size_t close = body + length;
+  return close < text.size() && text[close] == '\'' ? close + 1 - p : 0;
+}
+
+// One line's byte scan: what it ended in, when not the line's end.
+struct ScanStop {
+  std::optional<EmbeddedBlock> block;
+  std::size_t block_at = 0;
+};
+
+// A delimiter step at `p` outside any string: a character literal, a string or a comment
+// start. Gives the bytes to pass over after `p`, or none when nothing starts here.
+std::optional<std::size_t> open_at(LineScanner& scanner, std::string_view text, std::size_t p,
+                                   bool outside_comments) {
+  const SyntaxRules& rules = *scanner.rules;
+  if (outside_comments) {
+    if (text[p] == '\'' && rules.character_literals) {
+      if (const std::size_t length = character_literal_at(text, p)) return length - 1;
+    }
+    const DelimiterPair* opened = pair_at(text, p, rules.doc_strings);
+    bool doc = opened != nullptr, verbatim = false;
+    if (!opened && (opened = pair_at(text, p, rules.verbatim_strings))) verbatim = true;
+    if (!opened) opened = pair_at(text, p, rules.strings);
+    if (opened) {
+      scanner.open_string = opened->end;
+      scanner.open_string_is_doc = doc;
+      scanner.open_string_is_verbatim = verbatim;
+      return opened->start.size() - 1;
+    }
+  }
+  const DelimiterPair* comment = pair_at(text, p, rules.block_comments);
+  if (!comment) comment = pair_at(text, p, rules.nested_comments);
+  if (!comment) return std::nullopt;
+  if (outside_comments || rules.comments_nest || is_nested_pair(rules, *comment)) {
+    scanner.comment_stack.push_back(comment->end);
+  }
+  return comment->start.size() - 1;
+}
+
+// The byte scan of the line [start, end), up to `content_end` at most (white space only
+// follows there), updating the scanner's open strings and comments.
+ScanStop scan_line(LineScanner& scanner, std::string_view text, std::size_t start, std::size_t end,
+                   std::size_t content_end, EmbeddingScanner& embedding) {
+  const SyntaxRules& rules = *scanner.rules;
+  const bool embeds = embedding.active();
+  if (embeds) embedding.prepare_line(start, end);
+  std::size_t skip = 0;
+  for (std::size_t p = start; p < end; ++p) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (p >= content_end) break;
+    const auto byte = static_cast<unsigned char>(text[p]);
+    if (!rules.scan_bytes[byte] && !(embeds && embedding.may_start_at(p)) &&
+        !(scanner.open_string && text[p] == scanner.open_string->front()) &&
+        !(!scanner.comment_stack.empty() && text[p] == scanner.comment_stack.back().front())) {
+      // No step applies here. Skipping such bytes before any delimiter test took one
+      // thread from 70 to 128 MB/s on the corpus of bench/count.
+      continue;
+    }
+    if (scanner.open_string && starts_at(text, p, *scanner.open_string)) {
+      skip = scanner.open_string->size() - 1;
+      scanner.open_string.reset();
+      continue;
+    }
+    if (!scanner.open_string_is_verbatim && text[p] == '\\' &&
+        (starts_at(text, p, "\\\\") || pair_at(text, p + 1, rules.strings) != nullptr)) {
+      skip = 1;
+      continue;
+    }
+    if (!scanner.comment_stack.empty() && starts_at(text, p, scanner.comment_stack.back())) {
+      skip = scanner.comment_stack.back().size() - 1;
+      scanner.comment_stack.pop_back();
+      continue;
+    }
+    if (scanner.open_string) continue;
+    const bool outside_comments = scanner.comment_stack.empty();
+    if (outside_comments && embeds) {
+      if (auto block = embedding.check(p, scanner.target_language)) return {std::move(block), p};
+    }
+    if (const auto opened = open_at(scanner, text, p, outside_comments)) {
+      skip = *opened;
+      continue;
+    }
+    if (outside_comments && starts_with_any(text.substr(p), rules.line_comments)) break;
+  }
+  return {};
+}
+
+// The kind of a line that starts with nothing open, when it needs no byte scan.
+std::optional<LineKind> unscanned_kind(std::string_view line, const SyntaxRules& rules) {
+  const std::string_view t = rules.no_trim ? line : trim_ascii_whitespace(line);
+  if (all_space(t)) return LineKind::kBlank;
+  if (!rules.significant_tokens.contains(t)) return classify_plain(line, rules);
+  // Each of these is a string start, so a significant token.
+  if (starts_with_any(t, rules.comment_line_starts)) return LineKind::kComment;
+  return std::nullopt;
+}
+
 }  // namespace
 
 void count_lines(LineScanner& scanner, std::string_view text, const CountOptions& options,
@@ -158,105 +309,35 @@ void count_lines(LineScanner& scanner, std::string_view text, const CountOptions
     const std::string_view line = text.substr(start, end - start);
     pos = end;
 
-    bool started_in_comments;
+    bool started_in_comments = false;
     if (!scanner.open_string && scanner.comment_stack.empty()) {
-      const std::string_view t = rules.no_trim ? line : trim_ascii_whitespace(line);
-      if (all_space(t)) {
-        ++counts.blank_lines;
+      if (const auto kind = unscanned_kind(line, rules)) {
+        add_line(counts, *kind);
         continue;
       }
-      if (!rules.significant_tokens.contains(t)) {
-        add_line(counts, classify_plain(line, rules));
-        continue;
-      }
-      started_in_comments = false;
     } else {
       started_in_comments =
           !scanner.comment_stack.empty() || (doc_as_comments && scanner.open_string_is_doc);
     }
 
-    if (embedding.active()) embedding.prepare_line(start, end);
-    std::optional<EmbeddedBlock> block;
-    std::size_t block_at = 0;
-    std::size_t skip = 0;
-    for (std::size_t p = start; p < end; ++p) {
-      if (skip > 0) {
-        --skip;
-        continue;
-      }
-      if (p >= content_end) break;
-      const auto byte = static_cast<unsigned char>(text[p]);
-      if (!rules.scan_bytes[byte] && !(embedding.active() && embedding.may_start_at(p)) &&
-          !(scanner.open_string && text[p] == scanner.open_string->front()) &&
-          !(!scanner.comment_stack.empty() && text[p] == scanner.comment_stack.back().front())) {
-        // No step applies here. Skipping such bytes before any delimiter test took one
-        // thread from 70 to 128 MB/s on the corpus of bench/count.
-        continue;
-      }
-      if (scanner.open_string && starts_at(text, p, *scanner.open_string)) {
-        skip = scanner.open_string->size() - 1;
-        scanner.open_string.reset();
-        continue;
-      }
-      if (!scanner.open_string_is_verbatim && text[p] == '\\' &&
-          (starts_at(text, p, "\\\\") || pair_at(text, p + 1, rules.strings) != nullptr)) {
-        skip = 1;
-        continue;
-      }
-      if (!scanner.comment_stack.empty() && starts_at(text, p, scanner.comment_stack.back())) {
-        skip = scanner.comment_stack.back().size() - 1;
-        scanner.comment_stack.pop_back();
-        continue;
-      }
-      if (scanner.open_string) continue;
-      const bool outside_comments = scanner.comment_stack.empty();
-      if (outside_comments && embedding.active()) {
-        block = embedding.check(p, scanner.target_language);
-        if (block) {
-          block_at = p;
-          break;
-        }
-      }
-      if (outside_comments) {
-        const DelimiterPair* opened = pair_at(text, p, rules.doc_strings);
-        bool doc = opened != nullptr, verbatim = false;
-        if (!opened && (opened = pair_at(text, p, rules.verbatim_strings))) verbatim = true;
-        if (!opened) opened = pair_at(text, p, rules.strings);
-        if (opened) {
-          scanner.open_string = opened->end;
-          scanner.open_string_is_doc = doc;
-          scanner.open_string_is_verbatim = verbatim;
-          skip = opened->start.size() - 1;
-          continue;
-        }
-      }
-      const DelimiterPair* comment = pair_at(text, p, rules.block_comments);
-      if (!comment) comment = pair_at(text, p, rules.nested_comments);
-      if (comment) {
-        if (outside_comments || rules.comments_nest || is_nested_pair(rules, *comment)) {
-          scanner.comment_stack.push_back(comment->end);
-        }
-        skip = comment->start.size() - 1;
-        continue;
-      }
-      if (outside_comments && starts_with_any(text.substr(p), rules.line_comments)) break;
-    }
-
-    if (!block) {
+    ScanStop stop = scan_line(scanner, text, start, end, content_end, embedding);
+    if (!stop.block) {
       add_line(counts, classify_scanned(line, started_in_comments, scanner, doc_as_comments));
+      if (rules.line_strings) scanner.open_string.reset();
       continue;
     }
+    const EmbeddedBlock& block = *stop.block;
     // A doc-comment block may begin after code on the same line, or at the line break of a
     // line that holds code: that code is still a line of its own.
-    if (block->doc_comment &&
-        !trim_ascii_whitespace(text.substr(start, block_at - start)).empty()) {
-      add_line(counts, classify_scanned(text.substr(start, block_at - start), started_in_comments,
-                                        scanner, doc_as_comments));
+    if (block.doc_comment &&
+        !trim_ascii_whitespace(text.substr(start, stop.block_at - start)).empty()) {
+      add_line(counts, classify_scanned(text.substr(start, stop.block_at - start),
+                                        started_in_comments, scanner, doc_as_comments));
     }
-    counts.code_lines += block->extra_code_lines;
-    counts.comment_lines += block->extra_comment_lines;
-    counts.embedded_entry(block->language).add(block->counts);
-    pos = block->resume;
+    counts.code_lines += block.extra_code_lines;
+    counts.comment_lines += block.extra_comment_lines;
+    counts.embedded_entry(block.language).add(block.counts);
+    pos = block.resume;
   }
 }
 

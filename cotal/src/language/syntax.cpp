@@ -66,8 +66,16 @@ RulesStore build_all_rules() {
     r.comments_nest = row.comments_nest;
     r.no_trim = row.no_trim;
     r.literate = row.literate;
+    r.character_literals = row.character_literals;
+    r.line_strings = row.line_strings;
+    for (std::string_view comment : row.line_comments) {
+      for (const DelimiterPair& pair : row.strings) {
+        if (pair.start == comment) r.comment_line_starts.push_back(comment);
+      }
+    }
     r.embedding = embedding_of(r.language);
     r.scan_bytes['\\'] = true;
+    if (row.character_literals) r.scan_bytes['\''] = true;
     for (std::string_view comment : row.line_comments) {
       r.scan_bytes[static_cast<unsigned char>(comment[0])] = true;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "cotal/source_language.h"
 #include "language/tables.h"
@@ -64,6 +65,13 @@ struct SyntaxRules {
   bool comments_nest = false;
   bool no_trim = false;
   bool literate = false;
+  // Outside strings and comments, '<one character or escape>' is skipped whole.
+  bool character_literals = false;
+  // An open string ends at the end of its line.
+  bool line_strings = false;
+  // A line that begins with one of these is a comment line, although each also opens a string
+  // (Vim Script's '"'): the line comments that equal a string start.
+  std::vector<std::string_view> comment_line_starts;
   Embedding embedding = Embedding::kNone;
   // The first bytes of every delimiter the byte scan tests (and the backslash): at any other
   // byte no step of the scan applies except those of an open string's or comment's end.

@@ -40,6 +40,8 @@ struct SyntaxRow {
   bool comments_nest;
   bool no_trim;
   bool literate;
+  bool character_literals;
+  bool line_strings;
 };
 
 extern const std::span<const LanguageNames, kLanguageCount> kNames;

@@ -64,6 +64,55 @@ TEST(Glob, BracesOnlyWhenAsked) {
   EXPECT_TRUE(without->matches("{a,b}"));
 }
 
+// Groups are matched in place; where a group's edge meets a "*" run or a class, the pattern
+// means what its written-out expansions mean, text joined to text.
+TEST(Glob, BraceGroups) {
+  const Case cases[] = {
+      {"{a,b}{,c}", "a", true},
+      {"{a,b}{,c}", "bc", true},
+      {"{a,b}{,c}", "c", false},
+      {"{x,{y,z}w}", "zw", true},
+      {"{x,{y,z}w}", "w", false},
+      {"src/{a,b}/**", "src/b/c/d", true},
+      {"**/{a,b}", "x/y/b", true},
+      {"[{]{a,b}", "{b", true},
+      {"[{]{a,b}", "{", false},
+      {"{*.[ch],Makefile}", "x.h", true},
+      {"{*.[ch],Makefile}", "Makefile", true},
+      {"{*.[ch],Makefile}", "x.o", false},
+      {"{a,b/}**", "b/x/y", true},  // "b/**": everything below
+      {"{a,b/}**", "ax", true},     // "a**": an ordinary star
+      {"{a,b/}**", "a/x", false},
+      {"*{*,}/x", "d/e/x", true},  // "**/x"
+      {"*{*,}/x", "x", true},
+  };
+  for (const Case& c : cases) {
+    auto glob = Glob::compile(c.pattern, true);
+    ASSERT_TRUE(glob.has_value()) << c.pattern;
+    EXPECT_EQ(glob->matches(c.path), c.matches) << c.pattern << " ~ " << c.path;
+  }
+  EXPECT_EQ(Glob::compile("a{b}c", true)->literal(), "abc");
+  EXPECT_EQ(Glob::compile("a{}b", true)->literal(), "ab");
+  EXPECT_FALSE(Glob::compile("{a,b}", true)->literal().has_value());
+}
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(Glob, BraceLimits) {
+  // At most 256 expansions, and at most 256 groups in one of them.
+  EXPECT_TRUE(Glob::compile(repeat("{a,b}", 8), true).has_value());
+  EXPECT_FALSE(Glob::compile(repeat("{a,b}", 9), true).has_value());
+  EXPECT_TRUE(Glob::compile(repeat("{a}", 256), true).has_value());
+  EXPECT_FALSE(Glob::compile(repeat("{a}", 257), true).has_value());
+  EXPECT_TRUE(Glob::compile(repeat("{", 256) + "a" + repeat("}", 256), true).has_value());
+  EXPECT_FALSE(Glob::compile(repeat("{", 257) + "a" + repeat("}", 257), true).has_value());
+  EXPECT_FALSE(Glob::compile(repeat("{", 100000) + "a" + repeat("}", 100000), true).has_value());
+}
+
 TEST(Glob, UncompilablePatterns) {
   for (const char* bad : {"[abc", "trailing\\", "{a,b", "a}"})
     EXPECT_FALSE(Glob::compile(bad, true).has_value()) << bad;
@@ -93,6 +142,9 @@ TEST(Glob, CompiledFormStaysNearThePatternSize) {
       {"*" + x + "*", true, 1, "a" + x + "b", "a" + x + "/b"},
       {x + "?" + x, false, 2, x + "y" + x, x + "/" + x},
       {"{a,b}" + x, true, 2, "b" + x, "c" + x},
+      // 256 expansions, each held once in place.
+      {x + repeat("{a,b}", 8), true, 2, x + "abbaabab", x + "abbaabac"},
+      {repeat("{a,b}/", 8) + x, true, 2, "b/a/b/b/a/a/a/b/" + x, "b/a/b/b/a/a/a/" + x},
       {classes, false, 16, std::string(4096, 'q'), std::string(4095, 'q') + "Q"},
   };
   for (const Large& c : cases) {
