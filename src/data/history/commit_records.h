@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/history/traversal.h"
@@ -33,86 +34,81 @@ struct DecodedCommit {
 // Decodes raw commit data; never fails (what is missing shows in the flags).
 void decode_commit(std::string_view raw, const Mailmap& mailmap, DecodedCommit& out);
 
+// The commits the walk reaches from HEAD, decoded ahead of it on the worker pool.
 class CommitRecords {
  public:
-  static constexpr uint32_t kNoPosition = UINT32_MAX;
-
-  enum class State : uint8_t {
-    Unread,   // not decoded yet: read the object
-    Decoded,  // `time`, `parents` and `identities` hold the object's
-  };
+  // One decoded commit; 48 bytes, a million of them in the largest histories.
   struct Record {
     ObjectId id;
-    State state = State::Unread;
     bool placeable = false;
     bool has_author = false;
-    bool parents_kept = false;         // false: a graph commit, whose parents the graph gives
-    bool reached = false;              // set by the walk as it reaches the commit
-    uint32_t graph_pos = kNoPosition;  // its position in the graph the bulk read was given
+    bool parent_refs = false;  // the parents are records of the bulk read, else ids (see below)
+    bool reached = false;      // set by the walk as it reaches the commit
     int64_t time = 0;
-    // Kept: the range of its parents in parents(). Not kept: a digest of the object's parent
-    // list, which the graph's must match where they are used (a graph can be damaged and still
-    // well formed: a parent that is the commit itself, an id changed in place, an edge list
-    // running into the next one).
+    // The range of the object's parents: in parent_refs_ (positions in sorted_) when the bulk
+    // read holds every one of them, else in parents_ (ids).
     uint32_t parent_first = 0, parent_count = 0;
     uint32_t identity_first = 0, identity_count = 0;
   };
 
-  // Decodes, on the worker pool, the commits stored whole in the packs: those at the front of
-  // each pack and those the graph lists, if there is one. A commit the graph lists keeps only a
-  // digest of its object's parents (the graph serves them); any other keeps the object's.
-  // Commits it cannot read so are left Unread.
+  // Reads a commit the packs do not hold whole (loose, a delta, beyond the front of a pack);
+  // false when it cannot be read as a commit (the walk reports that when it gets there).
+  using ReadCommit = std::function<bool(const ObjectId&, DecodedCommit&)>;
+
+  // Finds the commits `head` reaches, after the shallow boundary `shallow`, and decodes them.
+  // The commits at the front of the packs are read once each on the worker pool, in pack order,
+  // those the graph lists only when it shows them reached; a commit reached by the time it is
+  // read is decoded, the others pass with their parents noted. Commits that are not at the
+  // front of a pack are read through `read_one` where the search needs them, or left for the
+  // walk. A wrong graph costs time, not facts: the walk follows the objects' own parents.
+  // The packs are read in waves of about `wave_bytes` in pack order, each wave's pages given
+  // back before the next: the peak holds one wave of the pack, not all its commits.
+  static constexpr uint64_t kWaveBytes = uint64_t{4} << 20;
   static CommitRecords read_ahead(const PackFiles& packs, const CommitGraph* graph,
-                                  const Mailmap& mailmap);
+                                  const Mailmap& mailmap, const ObjectId& head,
+                                  const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
+                                  const ReadCommit& read_one, uint64_t wave_bytes = kWaveBytes);
 
   // The decoded record of `id`, or nullptr when neither the bulk read nor add() decoded it.
   const Record* find(const ObjectId& id) const;
-  // The decoded record of the commit at position `pos` of the graph the bulk read was given,
-  // or nullptr (then see find()).
-  const Record* at_graph_position(uint32_t pos) const {
-    if (pos >= by_graph_pos_.size()) return nullptr;
-    const Record& r = sorted_[by_graph_pos_[pos]];
-    return r.state == State::Decoded ? &r : nullptr;
-  }
-  // The id of the commit at position `pos` of that graph (pos must be below its size).
-  const ObjectId& id_at_graph_position(uint32_t pos) const {
-    return sorted_[by_graph_pos_[pos]].id;
-  }
   // Records a commit decoded later; find(id) must have been nullptr.
   const Record& add(const ObjectId& id, DecodedCommit decoded);
   // Marks a record of this store as reached by the walk.
   void mark_reached(const Record& r) { const_cast<Record&>(r).reached = true; }
-  // Gives a record of this store whose parents are not kept its object's `parents`.
-  void keep_parents(const Record& r, std::span<const ObjectId> parents);
 
-  // Empty unless the record keeps its parents.
-  std::span<const ObjectId> parents(const Record& r) const {
-    if (!r.parents_kept) return {};
-    return {parents_.data() + r.parent_first, r.parent_count};
-  }
-  // Whether `parents` are its object's, for a record whose parents are not kept (a 64-bit digest
-  // of the list is compared).
-  static bool digest_matches(const Record& r, std::span<const ObjectId> parents);
+  // The parents of `r` as its object names them, in order: their ids, and beside each its
+  // record where the bulk read holds one (else nullptr: see find()).
+  void parents(const Record& r, std::vector<ObjectId>& ids,
+               std::vector<const Record*>& records) const;
   // Indices into identity(); equal identities have equal indices.
   std::span<const uint32_t> identities(const Record& r) const {
     return {identity_refs_.data() + r.identity_first, r.identity_count};
   }
   const AuthorIdentity& identity(uint32_t index) const { return identities_[index]; }
   size_t identity_count() const { return identities_.size(); }
+  // Commits the bulk read keeps decoded (all reached from HEAD).
+  size_t bulk_decoded() const { return sorted_.size(); }
 
  private:
+  friend class ReadAhead;  // the bulk read
+  static CommitRecords read_isolated(const PackFiles& packs, const CommitGraph* graph,
+                                     const Mailmap& mailmap, const ObjectId& head,
+                                     const std::unordered_set<ObjectId, ObjectIdHash>& shallow,
+                                     const ReadCommit& read_one, uint64_t wave_bytes);
   uint32_t intern(AuthorIdentity identity);
-  // Fills `r` from `decoded`, appending to the given arenas; `number` numbers an identity.
-  static void fill(Record& r, DecodedCommit& decoded, bool keep_parents,
-                   std::vector<ObjectId>& parents, std::vector<uint32_t>& identity_refs,
+  // Fills `r` but its parents from `decoded`, appending to `identity_refs`; `number` numbers an
+  // identity.
+  static void fill(Record& r, DecodedCommit& decoded, std::vector<uint32_t>& identity_refs,
                    const std::function<uint32_t(AuthorIdentity)>& number);
+  // The position of `id` in sorted_, or UINT32_MAX.
+  uint32_t position(const ObjectId& id) const;
 
-  std::vector<Record> sorted_;          // by id; those the bulk read listed
-  std::vector<uint32_t> fanout_;        // 65537 bounds into sorted_ by the ids' first two bytes
-  std::vector<uint32_t> by_graph_pos_;  // graph position -> index in sorted_
+  std::vector<Record> sorted_;    // by id; those the bulk read decoded
+  std::vector<uint32_t> fanout_;  // 65537 bounds into sorted_ by the ids' first two bytes
   std::vector<std::unique_ptr<Record>> later_;  // added one at a time; must not move
   std::unordered_map<ObjectId, const Record*, ObjectIdHash> later_index_;
   std::vector<ObjectId> parents_;
+  std::vector<uint32_t> parent_refs_;
   std::vector<uint32_t> identity_refs_;
   std::vector<AuthorIdentity> identities_;
   std::unordered_map<AuthorIdentity, uint32_t, AuthorIdentityHash> identity_index_;

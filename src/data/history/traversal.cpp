@@ -10,7 +10,6 @@
 #include "data/history/peel.h"
 #include "data/objects/config_snapshot.h"
 #include "data/objects/object_reader.h"
-#include "util/fault.h"
 #include "util/file_read.h"
 #include "util/user_regex.h"
 #include "util/utf8.h"
@@ -24,30 +23,19 @@ size_t AuthorIdentityHash::operator()(const AuthorIdentity& a) const noexcept {
 
 // What the walk knows of each commit, kept after it for the counts over the same history.
 struct ParentMap::Sources {
-  std::optional<CommitGraph> graph;
   CommitRecords records;
-  std::unordered_set<ObjectId, ObjectIdHash> shallow;  // commits whose parents are cut off
-  mutable std::vector<uint32_t> positions;  // scratch of parents_of(); one thread reads a map
+  std::unordered_set<ObjectId, ObjectIdHash> shallow;         // commits whose parents are cut off
+  mutable std::vector<const CommitRecords::Record*> scratch;  // one thread reads a map
 
-  // The parents the walk follows from `record`: none for a shallow boundary, the kept ones
-  // (then `positions` is empty), else the graph's with their positions. False when the graph's
-  // are not the object's (damaged, or an entry that does not decode): the object decides.
-  bool parents(const CommitRecords::Record& record, std::vector<ObjectId>& out,
-               std::vector<uint32_t>& positions) const {
-    out.clear();
-    positions.clear();
-    if (!shallow.empty() && shallow.count(record.id) != 0) return true;
-    if (record.parents_kept) {
-      std::span<const ObjectId> kept = records.parents(record);
-      out.assign(kept.begin(), kept.end());
-      return true;
+  // The parents the walk follows from `record`: none for a shallow boundary, else its object's.
+  void parents(const CommitRecords::Record& record, std::vector<ObjectId>& out,
+               std::vector<const CommitRecords::Record*>& found) const {
+    if (!shallow.empty() && shallow.count(record.id) != 0) {
+      out.clear();
+      found.clear();
+      return;
     }
-    if (!graph || record.graph_pos == CommitRecords::kNoPosition ||
-        !graph->parents(record.graph_pos, positions))
-      return false;
-    // The records hold every graph id: the graph's own id table is not read again.
-    for (uint32_t p : positions) out.push_back(records.id_at_graph_position(p));
-    return CommitRecords::digest_matches(record, out);
+    records.parents(record, out, found);
   }
 };
 
@@ -61,16 +49,15 @@ ParentMap::~ParentMap() = default;
 bool ParentMap::parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const {
   const CommitRecords::Record* record = sources_ ? sources_->records.find(commit) : nullptr;
   if (record == nullptr || !record->reached) return false;
-  // The walk kept the object's parents wherever the graph's were not.
-  if (!sources_->parents(*record, out, sources_->positions))
-    fault("a reached commit without its parents");
+  sources_->parents(*record, out, sources_->scratch);
   return true;
 }
 
 bool ParentMap::recorded_parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const {
   const CommitRecords::Record* record = sources_ ? sources_->records.find(commit) : nullptr;
   if (record == nullptr || !record->placeable) return false;
-  return sources_->parents(*record, out, sources_->positions);
+  sources_->parents(*record, out, sources_->scratch);
+  return true;
 }
 
 namespace {
@@ -83,8 +70,6 @@ struct Pending {
   uint64_t order = 0;  // order of reaching, to break ties like a FIFO
   ObjectId id;
   const CommitRecords::Record* record = nullptr;
-  uint64_t positions_first = 0;  // its parents' graph positions in State::parent_positions
-  uint32_t parent_count = 0;
 };
 
 // Newest first; among equal times the one reached first.
@@ -126,18 +111,14 @@ struct HistoryWalk::State {
   std::shared_ptr<const PackFiles> packs;
   ObjectReader reader;  // each commit is read once: nothing to cache
   const Mailmap& mailmap;
-  // The graph, the records and the shallow set; a reached record is the walk's seen set.
+  // The records and the shallow set; a reached record is the walk's seen set.
   std::unique_ptr<ParentMap::Sources> known;
   std::vector<Pending> heap;  // a max-heap under later_in_walk
   Pending current;            // the commit last yielded
   std::vector<ObjectId> current_parents;
+  std::vector<const CommitRecords::Record*> parent_records;  // beside current_parents
   uint64_t reached = 0;
-  DecodedCommit decoded;            // scratch for commits read one at a time
-  std::vector<uint32_t> positions;  // scratch for the graph's parents
-  std::vector<ObjectId> parents;    // scratch
-  // The graph positions of the parents of every reached commit (kNoPosition where unknown),
-  // so that reaching them needs no search.
-  std::vector<uint32_t> parent_positions;
+  DecodedCommit decoded;  // scratch for commits read one at a time
 
   Status read_object(const ObjectId& id) {
     RG_TRY(std::optional<RawObject> object, reader.read(id));
@@ -147,12 +128,9 @@ struct HistoryWalk::State {
     return Ok{};
   }
 
-  // `graph_pos`: the commit's position in the graph when the caller knows it, which spares
-  // the search.
-  Status reach(const ObjectId& id, uint32_t graph_pos = CommitRecords::kNoPosition) {
+  // `record`: the commit's record when the caller has it, which spares the search.
+  Status reach(const ObjectId& id, const CommitRecords::Record* record = nullptr) {
     CommitRecords& records = known->records;
-    const CommitRecords::Record* record =
-        graph_pos != CommitRecords::kNoPosition ? records.at_graph_position(graph_pos) : nullptr;
     if (record == nullptr) record = records.find(id);
     if (record != nullptr && record->reached) return Ok{};
     if (record == nullptr) {
@@ -161,23 +139,11 @@ struct HistoryWalk::State {
     }
     if (!record->placeable) return parse_failed();
     records.mark_reached(*record);
-    if (!known->parents(*record, parents, positions)) {
-      RG_TRY_STATUS(read_object(id));
-      records.keep_parents(*record, decoded.parents);
-      parents = decoded.parents;
-      positions.clear();
-    }
     Pending p;
     p.time = record->time;
     p.order = reached++;
     p.id = id;
     p.record = record;
-    p.positions_first = parent_positions.size();
-    p.parent_count = static_cast<uint32_t>(parents.size());
-    if (positions.size() == parents.size())
-      parent_positions.insert(parent_positions.end(), positions.begin(), positions.end());
-    else
-      parent_positions.insert(parent_positions.end(), parents.size(), CommitRecords::kNoPosition);
     heap.push_back(p);
     std::push_heap(heap.begin(), heap.end(), later_in_walk);
     return Ok{};
@@ -203,20 +169,23 @@ Result<HistoryWalk> HistoryWalk::start(git_repository* repo, const Mailmap& mail
 
   ParentMap::Sources& known = *state->known;
   known.shallow = read_shallow(repo);
+  std::optional<CommitGraph> graph;
   if (commit_graph_enabled(repo))
-    known.graph =
-        CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+    graph = CommitGraph::open(std::filesystem::path(git_repository_commondir(repo)) / "objects");
+  State& s = *state;
   known.records =
-      CommitRecords::read_ahead(*state->packs, known.graph ? &*known.graph : nullptr, mailmap);
-  // The records now hold the graph's ids: its id table is not read again.
-  if (known.graph) known.graph->drop_id_pages();
+      CommitRecords::read_ahead(*s.packs, graph ? &*graph : nullptr, mailmap, head, known.shallow,
+                                [&s](const ObjectId& id, DecodedCommit& out) {
+                                  if (!s.read_object(id).ok())
+                                    return false;  // the walk reports it when it gets there
+                                  out = std::move(s.decoded);
+                                  return true;
+                                });
   RG_TRY_STATUS(state->reach(head));
   return HistoryWalk(std::move(state), head);
 }
 
 ParentMap HistoryWalk::take_parents() && {
-  // Only a count over another branch reads the graph again, and little of it.
-  if (state_->known->graph) state_->known->graph->drop_pages();
   return ParentMap(std::move(state_->known), state_->reached);
 }
 
@@ -234,21 +203,10 @@ Result<std::optional<HistoryWalk::Step>> HistoryWalk::next() {
   std::pop_heap(s.heap.begin(), s.heap.end(), later_in_walk);
   s.current = s.heap.back();
   s.heap.pop_back();
-  // The parents as reach() found them: by graph position where it had one, else kept.
   const CommitRecords::Record& record = *s.current.record;
-  s.current_parents.clear();
-  if (s.current.parent_count != 0) {
-    const uint32_t* positions = s.parent_positions.data() + s.current.positions_first;
-    if (positions[0] != CommitRecords::kNoPosition) {
-      for (uint32_t k = 0; k < s.current.parent_count; ++k)
-        s.current_parents.push_back(s.known->records.id_at_graph_position(positions[k]));
-    } else {
-      std::span<const ObjectId> kept = s.known->records.parents(record);
-      s.current_parents.assign(kept.begin(), kept.end());
-    }
-  }
+  s.known->parents(record, s.current_parents, s.parent_records);
   for (size_t k = 0; k < s.current_parents.size(); ++k)
-    RG_TRY_STATUS(s.reach(s.current_parents[k], s.parent_positions[s.current.positions_first + k]));
+    RG_TRY_STATUS(s.reach(s.current_parents[k], s.parent_records[k]));
   return std::optional<Step>(Step{s.current.id, s.current_parents, s.current.time,
                                   record.has_author, s.known->records.identities(record)});
 }

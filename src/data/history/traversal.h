@@ -37,8 +37,8 @@ struct AuthorIdentityHash {
 using AuthorCounts = std::unordered_map<AuthorIdentity, uint64_t, AuthorIdentityHash>;
 
 // The commits the walk reached (counted or skipped) and their parents, after shallow grafts: a
-// shallow boundary commit has none. Served by the walk's own records of the commits and its
-// commit graph, so that a later count over the same history reads no commit again.
+// shallow boundary commit has none. Served by the walk's own records of the commits, so that a
+// later count over the same history reads no commit again.
 class ParentMap {
  public:
   ParentMap();  // no commit walked
@@ -48,8 +48,8 @@ class ParentMap {
 
   // False for a commit the walk never reached; else its parents are in `out`.
   bool parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const;
-  // The parents of a commit the walk decoded but never reached (one only other branches lead
-  // to); false when it has no record of it.
+  // The parents of a commit the walk decoded but never reached; false when it has no record of
+  // it (the walk decodes little beyond what HEAD reaches).
   bool recorded_parents_of(const ObjectId& commit, std::vector<ObjectId>& out) const;
   size_t size() const { return reached_; }
 
@@ -83,8 +83,9 @@ struct WalkOptions {
 
 // A streaming walk over the commits reachable from HEAD, newest committer time first (ties in
 // the order the commits were reached), every parent followed, honouring `<commondir>/shallow`.
-// The commit objects are decoded ahead on the worker pool; a commit's parents come from the
-// commit graph (unless `core.commitGraph` is false) only where they are its object's.
+// The commits HEAD reaches are decoded ahead on the worker pool, found through the commit graph
+// (unless `core.commitGraph` is false) where it lists them; the parents followed are always the
+// objects' own.
 class HistoryWalk {
  public:
   // Peels HEAD to its commit and decodes the commits ahead, resolving their people through

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "data/history/commit_header.h"
+#include "data/history/commit_records.h"
 #include "data/history/history.h"
+#include "data/history/mailmap.h"
 #include "data/history/repository.h"
+#include "data/objects/object_reader.h"
 #include "graph_file.h"
 #include "model/run_options.h"
 #include "support/process.h"
@@ -24,6 +27,14 @@ namespace rg::git {
 namespace {
 
 namespace fs = std::filesystem;
+
+test::RunResult fast_import(const test::TestRepo& repo, const std::string& stream) {
+  test::RunSpec spec;
+  spec.argv = {"git", "fast-import", "--quiet"};
+  spec.cwd = repo.path();
+  spec.stdin_text = stream;
+  return test::run(spec);
+}
 
 // A history of a few chunks' worth of commits, made by fast-import and repacked as git packs
 // (commits first): merges, an octopus merge, co-authors and a mailmap that folds letter case.
@@ -73,11 +84,7 @@ void make_history(const test::TestRepo& repo, int commits) {
     in << "M 100644 inline d" << (i % 4) << "/f" << (i % 17) << ".txt\n";
     data("content " + std::to_string(i) + "\n");
   }
-  test::RunSpec spec;
-  spec.argv = {"git", "fast-import", "--quiet"};
-  spec.cwd = repo.path();
-  spec.stdin_text = in.str();
-  test::RunResult r = test::run(spec);
+  test::RunResult r = fast_import(repo, in.str());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   repo.run_git({"checkout", "-q", "-f", "main"});
   repo.run_git({"repack", "-q", "-a", "-d", "-f"});
@@ -323,6 +330,167 @@ TEST_F(GraphStates, WithOptionsTheGraphChangesNothingEither) {
   EXPECT_LT(without.commits, baseline_->commits);
   repo_->run_git({"commit-graph", "write", "--reachable"});
   EXPECT_EQ(facts_of(repo_->path(), options), without);
+}
+
+// Branches that were fetched and packed with the rest, then deleted: the pack holds commits
+// that HEAD does not reach among those it does.
+void add_unmerged_branches(const test::TestRepo& repo, int branches, int length) {
+  std::ostringstream in;
+  for (int b = 0; b < branches; ++b) {
+    std::string base = repo.run_git({"rev-parse", "main~" + std::to_string(3 + 61 * b)});
+    for (int c = 0; c < length; ++c) {
+      int64_t when = 1'600'000'000 + 60 * (61 * b + c);  // newer than main's: packed first
+      std::string sig = "Old " + std::to_string(b) + " <old" + std::to_string(b) + "@x> " +
+                        std::to_string(when) + " +0000\n";
+      std::string message = "old " + std::to_string(b) + "." + std::to_string(c) + "\n";
+      in << "commit refs/heads/old" << b << "\nauthor " << sig << "committer " << sig << "data "
+         << message.size() << "\n"
+         << message << "\n";
+      if (c == 0) in << "from " << base.substr(0, 40) << "\n";
+      in << "M 100644 inline old" << b << ".txt\ndata 2\n" << c % 10 << "\n\n";
+    }
+  }
+  test::RunResult r = fast_import(repo, in.str());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+}
+
+// Every object of the repository in one pack, its commits oldest first: the reverse of the
+// order git writes them in, so that no commit is reached before the sweep of the pack has met
+// it. No deltas, so that every commit can be read ahead.
+void repack_oldest_first(const test::TestRepo& repo) {
+  std::string objects = repo.run_git({"rev-list", "--reverse", "--all"});
+  std::istringstream all(repo.run_git(
+      {"cat-file", "--batch-all-objects", "--batch-check=%(objectname) %(objecttype)"}));
+  for (std::string line; std::getline(all, line);)
+    if (line.substr(41) != "commit") objects += line.substr(0, 40) + "\n";
+  fs::path staging = repo.path() / ".git/staging";
+  fs::create_directory(staging);
+  test::RunSpec spec;
+  spec.argv = {"git", "pack-objects", "-q", "--window=0", (staging / "pack").string()};
+  spec.cwd = repo.path();
+  spec.stdin_text = objects;
+  test::RunResult r = test::run(spec);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  fs::path packs = repo.path() / ".git/objects/pack";
+  fs::remove_all(packs);
+  fs::rename(staging, packs);
+}
+
+// The commits the read-ahead decodes for HEAD, reading the packs in waves of `wave_bytes`;
+// each with its committer time, as git gives it.
+size_t decoded_ahead(const test::TestRepo& repo, uint64_t wave_bytes = CommitRecords::kWaveBytes) {
+  Result<OpenedRepository> opened = open_repository(repo.path());
+  EXPECT_TRUE(opened.ok());
+  if (!opened.ok()) return 0;
+  git_repository* raw = opened->repo.get();
+  std::shared_ptr<const PackFiles> packs = PackFiles::open(raw);
+  std::optional<CommitGraph> graph = CommitGraph::open(repo.path() / ".git/objects");
+  Mailmap mailmap;
+  ObjectId head = *parse_hex_id(repo.run_git({"rev-parse", "HEAD"}).substr(0, 40));
+  CommitRecords records = CommitRecords::read_ahead(
+      *packs, graph ? &*graph : nullptr, mailmap, head, {},
+      [](const ObjectId&, DecodedCommit&) { return false; }, wave_bytes);
+  std::istringstream log(repo.run_git({"log", "--format=%H %ct"}));
+  size_t wrong = 0;
+  for (std::string line; std::getline(log, line);) {
+    const CommitRecords::Record* r = records.find(*parse_hex_id(line.substr(0, 40)));
+    wrong += r != nullptr && r->time != std::stoll(line.substr(41));
+  }
+  EXPECT_EQ(wrong, 0u) << "waves of " << wave_bytes;
+  return records.bulk_decoded();
+}
+
+// After the branches of add_unmerged_branches() were packed and deleted: the facts are those
+// of HEAD's history, and only its commits are decoded ahead, under graphs that cover the others
+// or not, and with the pack's commits in the reverse of git's order.
+void expect_only_head_history(const test::TestRepo& repo, int branches, size_t extra) {
+  repo.run_git({"repack", "-q", "-a", "-d", "-f", "--window=0"});
+  for (int b = 0; b < branches; ++b)
+    repo.run_git({"update-ref", "-d", "refs/heads/old" + std::to_string(b)});
+  const size_t reached = std::stoull(repo.run_git({"rev-list", "--count", "HEAD"}));
+  ASSERT_GE(PackFiles::open(open_repository(repo.path())->repo.get())->leading_entries().size(),
+            reached + extra);
+
+  const Facts baseline = facts_of(repo.path());
+  ASSERT_EQ(baseline.error, "");
+  EXPECT_EQ(baseline.commits, reached);
+  std::istringstream lines(repo.run_git({"log", "--format=%ct"}));
+  std::vector<int64_t> times;
+  for (std::string line; std::getline(lines, line);) times.push_back(std::stoll(line));
+  EXPECT_EQ(baseline.times, times);
+
+  const fs::path graph = repo.path() / ".git/objects/info/commit-graph";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"no graph", [] {}},
+      // Every packed commit, as a graph written while the branches were there covers them.
+      {"a graph of every packed commit",
+       [&] {
+         repo.run_git({"commit-graph", "write"});
+       }},
+      {"a graph of what HEAD reaches",
+       [&] {
+         fs::remove(graph);
+         repo.run_git({"commit-graph", "write", "--reachable"});
+       }},
+      {"the commits packed oldest first, no graph",
+       [&] {
+         fs::remove(graph);
+         repack_oldest_first(repo);
+       }},
+      {"the commits packed oldest first, a graph of every one",
+       [&] {
+         repo.run_git({"commit-graph", "write"});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_EQ(facts_of(repo.path()), baseline);
+    // Small waves: some decode all they read, some keep the text of what is not reached yet.
+    for (uint64_t wave_bytes : {CommitRecords::kWaveBytes, uint64_t{16} << 10, uint64_t{4} << 10})
+      EXPECT_EQ(decoded_ahead(repo, wave_bytes), reached) << wave_bytes;
+  }
+}
+
+TEST(CommitGraphWalk, CommitsHeadDoesNotReachAreNotDecodedAndChangeNothing) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  make_history(repo, 700);
+  add_unmerged_branches(repo, 8, 60);
+  expect_only_head_history(repo, 8, 480);
+}
+
+// Megabytes of commits: the pack is read in several waves, the later ones decoding ahead of
+// need once most of the commits turn out reached, and dropping those that do not.
+TEST(CommitGraphWalk, CommitsHeadDoesNotReachInALongHistoryChangeNothing) {
+  test::isolate_git_library();
+  test::TestRepo repo;
+  std::ostringstream in;
+  uint64_t noise = 88172645463325252ULL;  // bodies that do not compress
+  for (int i = 1; i <= 2500; ++i) {
+    std::string body;
+    for (int k = 0; k < 60; ++k) {
+      noise ^= noise << 13, noise ^= noise >> 7, noise ^= noise << 17;
+      body += std::to_string(noise % 100000000000ULL) + (k % 8 == 7 ? "\n" : " ");
+    }
+    std::string sig = "Dev " + std::to_string(i % 9) + " <dev" + std::to_string(i % 9) + "@x> " +
+                      std::to_string(1'500'000'000 + 60 * i) + " +0000\n";
+    std::string message = "change " + std::to_string(i) + "\n\n" + body + "\n";
+    in << "commit refs/heads/main\nmark :" << i << "\nauthor " << sig << "committer " << sig
+       << "data " << message.size() << "\n"
+       << message << "\n";
+    if (i > 1) in << "from :" << i - 1 << "\n";
+    in << "M 100644 inline f" << i % 5 << ".txt\ndata 2\n" << i % 10 << "\n\n";
+  }
+  test::RunResult r = fast_import(repo, in.str());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  repo.run_git({"checkout", "-q", "-f", "main"});
+  add_unmerged_branches(repo, 6, 100);
+  expect_only_head_history(repo, 6, 600);
 }
 
 // Commits made after the graph was written are read from their objects.
