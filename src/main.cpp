@@ -1,6 +1,11 @@
 // The program's entry: one run, in the order of its steps.
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -75,6 +80,15 @@ rg::Result<int> run(int argc, char** argv, const rg::Environment& env) {
   return 0;
 }
 
+// Ends the process at once with `status`, after the leak check that a sanitized build would
+// otherwise run at exit.
+[[noreturn]] void end_leak_checked(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,9 +98,9 @@ int main(int argc, char** argv) {
   rg::ignore_sigpipe();
 
   rg::Result<int> status = run(argc, argv, env);
-  if (!status.ok()) {
-    write_stderr(rg::error_report(status.error()));
-    return 1;
-  }
-  return *status;
+  if (!status.ok()) write_stderr(rg::error_report(status.error()));
+  // Ended without static destructors and exit handlers: every output is flushed where it is
+  // written, and the crypto library's clean-up and the task scheduler's teardown took about 1 ms
+  // of a run on a one-commit repository. A failed run ends so too: no worker thread outlives it.
+  end_leak_checked(status.ok() ? *status : 1);
 }

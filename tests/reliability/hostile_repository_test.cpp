@@ -244,6 +244,38 @@ TEST(HostileRepository, UnreachedTaggedCommitWithAParentOnADeltaLoop) {
   expect_run_fails_with(dir, "Error: " + not_found(std::string(40, '1')) + "\n");
 }
 
+// `mailmap.blob` naming one of a loop of deltas, or a path in a tree that is one: that source
+// of the mailmap fails at once and is passed over, with no more memory than a run without it,
+// while the work tree's `.mailmap` and `mailmap.file` still apply.
+TEST(HostileRepository, MailmapBlobOnADeltaLoop) {
+  const test::TestRepo dir = test::make_repository({{".mailmap", "Tree Name <ada@example.com>\n"}});
+  dir.write("a.txt", "two\n");
+  test::git(dir.path(), {"add", "-A"});
+  test::git(dir.path(), {"commit", "-q", "-m", "second"},
+            {{"GIT_AUTHOR_NAME", "Bo"}, {"GIT_AUTHOR_EMAIL", "bo@example.com"}});
+  dir.write(".git/file.map", "File Name <bo@example.com>\n");
+  test::git(dir.path(), {"config", "mailmap.file", (dir.path() / ".git/file.map").string()});
+  write_delta_loop(dir, false);
+  auto run = [&] {
+    return test::run_binary("timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"},
+                            dir.path(), {});
+  };
+  const test::RunResult healthy = run();
+  ASSERT_TRUE(test::summary(healthy));
+
+  for (const std::string& spec : {std::string(40, '1'), std::string(40, '2') + ":a.txt"}) {
+    SCOPED_TRACE(spec);
+    test::git(dir.path(), {"config", "mailmap.blob", spec});
+    const test::RunResult r = run();
+    ASSERT_TRUE(test::summary(r));
+    EXPECT_NE(r.out.find("\"Tree Name\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"File Name\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, healthy.out);
+    // The loop, followed, grows by hundreds of megabytes a second.
+    EXPECT_LT(r.peak_kib, healthy.peak_kib + 64 * 1024);
+  }
+}
+
 // A `.git` file naming no repository (or itself, or a device) is no repository there; one that
 // is not a `.git` file at all is the library's error.
 TEST(HostileRepository, GitFilePointingNowhere) {

@@ -14,6 +14,9 @@ struct RunResult {
   int signal = 0;      // the signal that ended it, 0 when it exited
   std::string out;
   std::string err;
+  // Peak resident memory in KiB of the process and of the children it waited for; the mark
+  // starts at this process's own size when it was started (spawning shares its memory first).
+  long peak_kib = 0;
 };
 
 struct RunSpec {

@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cotal/ignore.h"
@@ -118,21 +120,17 @@ class Walk {
     load_dir_files(*root_node, options_.root);
     queue_.push_back(std::move(root_node));
     pending_ = 1;
-    size_t n = std::max<size_t>(1, options_.threads);
-    std::vector<std::vector<std::string>> found(n);
-    std::vector<std::thread> threads;
-    threads.reserve(n);
-    try {
-      for (size_t i = 0; i < n; ++i) threads.emplace_back([this, &found, i] { work(found[i]); });
-    } catch (...) {
-      // A thread that cannot start fails the walk. The ones already running use this walk and
-      // would end the process if destroyed joinable: let them finish first.
-      for (auto& t : threads) t.join();
-      throw;
-    }
-    for (auto& t : threads) t.join();
+    limit_ = std::max<size_t>(1, options_.threads);
+    found_.resize(limit_);
+    threads_.reserve(limit_ - 1);  // no reallocation while walkers start
+    // The calling thread is the first walker; the others start as folders wait for one, so a
+    // tree of a few folders starts few threads (a 3-file tree started 12 for its one folder).
+    work(0);
+    // pending_ is 0 now, or a walker failed to start: no walker starts any more.
+    for (auto& t : threads_) t.join();
+    if (failure_) std::rethrow_exception(failure_);
     WalkOutcome outcome;
-    for (auto& f : found)
+    for (auto& f : found_)
       outcome.files.insert(outcome.files.end(), std::make_move_iterator(f.begin()),
                            std::make_move_iterator(f.end()));
     return outcome;
@@ -208,27 +206,54 @@ class Walk {
     return git_rules_.ignored(parent.git.get(), rel, name, is_dir);
   }
 
-  void work(std::vector<std::string>& found) {
+  // Walker `index` (0: the calling thread) visits queued folders until none is queued or
+  // being visited.
+  void work(size_t index) {
+    bool started = index != 0;  // counted in starting_ until it first takes the lock
     while (true) {
       std::shared_ptr<const DirNode> node;
       {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !queue_.empty() || pending_ == 0; });
-        if (queue_.empty()) return;
+        if (started) {
+          --starting_;
+          started = false;
+        }
+        ++idle_;
+        ready_.wait(lock, [&] { return !queue_.empty() || pending_ == 0 || failure_; });
+        --idle_;
+        if (queue_.empty() || failure_) return;
         node = std::move(queue_.front());
         queue_.pop_front();
       }
       std::vector<std::shared_ptr<DirNode>> subdirs;
       // A stopped walk drains its queue without reading the folders in it.
       if (options_.stop == nullptr || !options_.stop->load(std::memory_order_relaxed))
-        visit(node, found, subdirs);
+        visit(node, found_[index], subdirs);
       {
         std::lock_guard lock(mutex_);
         pending_ += subdirs.size();
         for (auto& d : subdirs) queue_.push_back(std::move(d));
         --pending_;
+        start_walkers();
       }
       ready_.notify_all();
+    }
+  }
+
+  // Starts a walker for each queued folder that no idle one will take, up to the limit. One
+  // that cannot start fails the walk: the others stop after their folder. Called with mutex_
+  // held.
+  void start_walkers() {
+    if (failure_) return;
+    while (queue_.size() > idle_ + starting_ && threads_.size() + 1 < limit_) {
+      const size_t index = threads_.size() + 1;
+      try {
+        threads_.emplace_back([this, index] { work(index); });
+      } catch (const std::system_error&) {
+        failure_ = std::current_exception();
+        return;
+      }
+      ++starting_;
     }
   }
 
@@ -278,7 +303,13 @@ class Walk {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<std::shared_ptr<const DirNode>> queue_;
-  size_t pending_ = 0;  // folders queued or being visited
+  size_t pending_ = 0;                           // folders queued or being visited
+  size_t limit_ = 1;                             // walkers at most, the calling thread included
+  size_t idle_ = 0;                              // walkers waiting for a folder
+  size_t starting_ = 0;                          // walkers started that have not yet taken the lock
+  std::vector<std::thread> threads_;             // the walkers after the first
+  std::vector<std::vector<std::string>> found_;  // the files each walker found, by walker
+  std::exception_ptr failure_;                   // a walker that could not start
 };
 
 }  // namespace

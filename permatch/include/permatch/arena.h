@@ -40,9 +40,18 @@ class Arena {
   std::string_view copy_slow(std::string_view text);
   char* allocate_slow(size_t size);
 
+  // A block mapped with its pages present: faulting in the store's 7 MB page by page was a
+  // third of the loading thread's time.
+  struct Unmap {
+    size_t size;
+    void operator()(char* block) const noexcept;
+  };
+  using Block = std::unique_ptr<char, Unmap>;
+  static Block new_block(size_t size);
+
   static constexpr size_t kBlockSize = 256 * 1024;
-  std::vector<std::unique_ptr<char[]>> blocks_;  // never relocated: views point into them
-  size_t used_ = kBlockSize;                     // bytes used in the last block
+  std::vector<Block> blocks_;  // never relocated: views point into them
+  size_t used_ = kBlockSize;   // bytes used in the last block
 };
 
 }  // namespace permatch

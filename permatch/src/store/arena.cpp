@@ -1,8 +1,20 @@
 #include "permatch/arena.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 
 namespace permatch {
+
+void Arena::Unmap::operator()(char* block) const noexcept { ::munmap(block, size); }
+
+Arena::Block Arena::new_block(size_t size) {
+  void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (at == MAP_FAILED) throw std::bad_alloc();
+  return Block(static_cast<char*>(at), Unmap{size});
+}
 
 std::string_view Arena::copy_slow(std::string_view text) {
   if (text.empty()) return std::string_view("", 0);
@@ -16,13 +28,13 @@ char* Arena::allocate_slow(size_t size) {
   if (size > kBlockSize / 4) {
     // Large requests get a block of their own, inserted before the current one so the current
     // block's free space stays in use.
-    std::unique_ptr<char[]> block(new char[size]);  // not zeroed: every byte is written first
+    Block block = new_block(size);
     char* at = block.get();
     blocks_.insert(blocks_.empty() ? blocks_.end() : blocks_.end() - 1, std::move(block));
     return at;
   }
   if (blocks_.empty() || kBlockSize - used_ < size) {
-    blocks_.emplace_back(new char[kBlockSize]);
+    blocks_.push_back(new_block(kBlockSize));
     used_ = 0;
   }
   char* at = blocks_.back().get() + used_;

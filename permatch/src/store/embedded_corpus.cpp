@@ -11,6 +11,4 @@ std::span<const uint8_t> embedded_license_cache() {
   return {permatch_corpus_begin, permatch_corpus_end};
 }
 
-Expected<Store> load_license_store() { return load_store(embedded_license_cache()); }
-
 }  // namespace permatch

@@ -509,11 +509,13 @@ void StoreDecoder::skip_value() {
 
 }  // namespace
 
-Expected<Store> load_store(std::span<const uint8_t> blob) {
+namespace {
+
+Expected<Store> load(std::span<const uint8_t> blob, bool release_input) {
   constexpr std::string_view kContext = "Could not initialize the license detector: ";
   const std::span<const uint8_t> frames =
       blob.size() < kTagSize ? std::span<const uint8_t>() : blob.subspan(kTagSize);
-  Expected<std::unique_ptr<ZstdSource>> source = ZstdSource::open(frames);
+  Expected<std::unique_ptr<ZstdSource>> source = ZstdSource::open(frames, release_input);
   if (!source.ok()) return Failure{std::string(kContext) + source.message()};
   // Decompression runs ahead on its own thread while the entries are decoded here.
   ReadAheadSource ahead(std::move(source.value()));
@@ -526,5 +528,11 @@ Expected<Store> load_store(std::span<const uint8_t> blob) {
   }
   return store;
 }
+
+}  // namespace
+
+Expected<Store> load_store(std::span<const uint8_t> blob) { return load(blob, false); }
+
+Expected<Store> load_license_store() { return load(embedded_license_cache(), true); }
 
 }  // namespace permatch

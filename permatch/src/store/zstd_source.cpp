@@ -1,8 +1,11 @@
 #include "store/zstd_source.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -22,7 +25,8 @@ std::string error_name(size_t code) {
 
 }  // namespace
 
-Expected<std::unique_ptr<ZstdSource>> ZstdSource::open(std::span<const uint8_t> frames) {
+Expected<std::unique_ptr<ZstdSource>> ZstdSource::open(std::span<const uint8_t> frames,
+                                                       bool release_input) {
   const size_t input_size = ZSTD_DStreamInSize();
   ZSTD_DCtx* context = ZSTD_createDCtx();
   if (context == nullptr) fault("zstd returned null pointer when creating new context");
@@ -33,11 +37,29 @@ Expected<std::unique_ptr<ZstdSource>> ZstdSource::open(std::span<const uint8_t> 
     ZSTD_freeDCtx(context);
     return Failure{std::move(name)};
   }
-  return std::unique_ptr<ZstdSource>(new ZstdSource(context, frames, input_size));
+  return std::unique_ptr<ZstdSource>(new ZstdSource(context, frames, input_size, release_input));
 }
 
-ZstdSource::ZstdSource(void* context, std::span<const uint8_t> frames, size_t input_size)
-    : context_(context), source_(frames), input_(input_size), output_(ZSTD_DStreamOutSize()) {}
+ZstdSource::ZstdSource(void* context, std::span<const uint8_t> frames, size_t input_size,
+                       bool release_input)
+    : context_(context),
+      source_(frames),
+      input_(input_size),
+      output_(ZSTD_DStreamOutSize()),
+      release_input_(release_input),
+      released_(frames.data()) {}
+
+// The built-in corpus is 0.9 MB of the program image that is read once: given back as it is
+// read, it is not part of the run's peak resident memory, which comes at the end of the load.
+void ZstdSource::release_read_input() {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(released_) + page - 1) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(source_.data()) & ~(page - 1);
+  if (to <= from) return;
+  // Advice only: a refusal keeps the pages, as without it.
+  (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  released_ = reinterpret_cast<const uint8_t*>(to);
+}
 
 ZstdSource::~ZstdSource() { ZSTD_freeDCtx(as_context(context_)); }
 
@@ -74,6 +96,7 @@ SourceRead ZstdSource::refill() {
       const size_t n = std::min(source_.size(), input_.size());
       std::memcpy(input_.data(), source_.data(), n);
       source_ = source_.subspan(n);
+      if (release_input_) release_read_input();
       input_pos_ = 0;
       input_fill_ = n;
     }

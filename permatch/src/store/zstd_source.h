@@ -17,7 +17,11 @@ class ZstdSource final : public ByteSource {
  public:
   // Creates and initialises the decompression context; a failure carries the zstd error name.
   // `frames` must outlive the source. Frames follow each other; the context is reset between.
-  static Expected<std::unique_ptr<ZstdSource>> open(std::span<const uint8_t> frames);
+  // With `release_input` the pages of `frames` that lie wholly behind the bytes read are given
+  // back to the system as it goes: only for bytes of a read-only file mapping (the program's
+  // image), which come back from the file should they be read again.
+  static Expected<std::unique_ptr<ZstdSource>> open(std::span<const uint8_t> frames,
+                                                    bool release_input = false);
   ~ZstdSource() override;
   ZstdSource(const ZstdSource&) = delete;
   ZstdSource& operator=(const ZstdSource&) = delete;
@@ -27,7 +31,8 @@ class ZstdSource final : public ByteSource {
  private:
   enum class State { Reading, PastEndOfInput, Finished };
 
-  ZstdSource(void* context, std::span<const uint8_t> frames, size_t input_size);
+  ZstdSource(void* context, std::span<const uint8_t> frames, size_t input_size, bool release_input);
+  void release_read_input();
 
   void* context_;                    // ZSTD_DCtx*, owned
   std::span<const uint8_t> source_;  // the frame bytes not yet copied into the input buffer
@@ -40,6 +45,8 @@ class ZstdSource final : public ByteSource {
   std::optional<std::string> pending_error_;  // reported once the bytes before it are read
   State state_ = State::Reading;
   bool frame_finished_ = false;
+  bool release_input_ = false;
+  const uint8_t* released_ = nullptr;  // the input's pages before this are given back
 };
 
 }  // namespace permatch

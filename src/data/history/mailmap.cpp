@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "data/history/repository.h"
 #include "data/objects/config_snapshot.h"
+#include "data/objects/guarded_odb.h"
 #include "util/ascii.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
@@ -55,9 +57,14 @@ void add_source(Mailmap& map, Result<std::string> text) {
   if (text.ok()) map.add_text(*text);
 }
 
+// Resolved on a handle of its own whose object reads are bounded: a revision naming an object at
+// the end of a loop of deltas (or passing through one on the way, a tree or a tag) fails at
+// once, where the library would follow the loop, its memory growing until none is left.
 Result<std::string> read_blob(git_repository* repo, const std::string& spec) {
+  RG_TRY(Ptr<git_repository> guarded, clone_handle(repo));
+  RG_TRY_STATUS(guard_object_reads(guarded.get(), repo));
   git_object* raw = nullptr;
-  RG_TRY_STATUS(check(git_revparse_single(&raw, repo, spec.c_str())));
+  RG_TRY_STATUS(check(git_revparse_single(&raw, guarded.get(), spec.c_str())));
   Ptr<git_object> object(raw);
   git_object* peeled = nullptr;
   RG_TRY_STATUS(check(git_object_peel(&peeled, object.get(), GIT_OBJECT_BLOB)));

@@ -5,6 +5,7 @@ add_library(repoglim_objects STATIC
   data/objects/git_lib.cpp
   data/objects/config_snapshot.cpp
   data/objects/file_mapping.cpp
+  data/objects/guarded_odb.cpp
   data/objects/object_reader.cpp
   data/objects/whole_inflater.cpp
 )

@@ -20,6 +20,7 @@
 #include "util/digest.h"
 #include "util/fault.h"
 #include "util/file_read.h"
+#include "util/worker_pool.h"
 
 namespace rg::git {
 namespace {
@@ -315,6 +316,9 @@ class Progress {
 Result<IndexFile> parse_body(std::string_view bytes, uint32_t version,
                              const SharedIndexLoader* load_shared, Progress* progress);
 
+// Below this the checksum costs less than waking a thread for it (about 0.1 ms for 256 KiB).
+constexpr size_t kParallelHashBytes = size_t{256} << 10;
+
 Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_shared,
                         Progress* progress = nullptr) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -329,23 +333,26 @@ Result<IndexFile> parse(std::string_view bytes, const SharedIndexLoader* load_sh
   // file first took a tenth of the Pending field on a 100,000-file index (8 MB).
   bool checksum_ok = false;
   Result<IndexFile> parsed = Error("");
-  tbb::parallel_invoke(
-      [&] {
-        // All zeros: written without a checksum (git's index.skipHash), which git reads.
-        static constexpr unsigned char kNone[kHashSize] = {};
-        if (std::memcmp(data + body, kNone, kHashSize) == 0) {
-          checksum_ok = true;
-          return;
-        }
-        Sha1 digest;
-        constexpr size_t kStep = size_t{8} << 20;
-        for (size_t at = 0; at < body; at += kStep) {
-          digest.update(bytes.substr(at, std::min(kStep, body - at)));
-          if (progress != nullptr) progress->hashed(std::min(at + kStep, body));
-        }
-        checksum_ok = std::memcmp(digest.finish().data(), data + body, kHashSize) == 0;
-      },
-      [&] { parsed = parse_body(bytes, version, load_shared, progress); });
+  // Side by side only when the hashing is worth a second thread of the pool.
+  with_pool_threads(body >= kParallelHashBytes ? 2 : 1, [&] {
+    tbb::parallel_invoke(
+        [&] {
+          // All zeros: written without a checksum (git's index.skipHash), which git reads.
+          static constexpr unsigned char kNone[kHashSize] = {};
+          if (std::memcmp(data + body, kNone, kHashSize) == 0) {
+            checksum_ok = true;
+            return;
+          }
+          Sha1 digest;
+          constexpr size_t kStep = size_t{8} << 20;
+          for (size_t at = 0; at < body; at += kStep) {
+            digest.update(bytes.substr(at, std::min(kStep, body - at)));
+            if (progress != nullptr) progress->hashed(std::min(at + kStep, body));
+          }
+          checksum_ok = std::memcmp(digest.finish().data(), data + body, kHashSize) == 0;
+        },
+        [&] { parsed = parse_body(bytes, version, load_shared, progress); });
+  });
   if (!checksum_ok) return Error("bad index file sha1 signature");
   return parsed;
 }

@@ -25,11 +25,16 @@
 #include "fileio/file.h"
 #include "util/digest.h"
 #include "util/file_read.h"
+#include "util/worker_pool.h"
 
 namespace rg::git {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Tracked files per thread of the pool for the comparison and the untracked walk: each file is
+// an lstat (and at times a hash), a few microseconds, against some 50 for starting a thread.
+constexpr size_t kEntriesPerThread = 512;
 
 // The repository's configuration, with the work tree's own `config.worktree` over it when the
 // `worktreeConfig` extension is on (the library does not read that file; `git sparse-checkout`
@@ -408,8 +413,13 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   request.excludes_file = excludes_file;
   request.mode = mode;
   request.ignore_case = config.flag("core.ignorecase", false);
-  tbb::parallel_invoke([&] { changes = compare_work_tree(index, work_tree, settings, services); },
-                       [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
+  // As many of the pool's threads as the tracked files can use: a work tree of a few files is
+  // compared and walked on this thread alone.
+  with_pool_threads(index.entries.size() / kEntriesPerThread, [&] {
+    tbb::parallel_invoke(
+        [&] { changes = compare_work_tree(index, work_tree, settings, services); },
+        [&] { added = mode == UntrackedMode::None ? 0 : count_untracked(request); });
+  });
 
   PendingInfo pending;
   pending.added = added;

@@ -146,6 +146,10 @@ TEST(Walker, AThreadThatCannotStartFailsTheWalk) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the walk as a limited user";
   rg::test::TempDir dir;
   dir.write("r/a.c", "x");
+  // Walkers start as folders wait for one: four folders found at once, readable by the limited
+  // user, ask for more than one.
+  for (const char* sub : {"r/d1/b.c", "r/d2/b.c", "r/d3/b.c", "r/d4/b.c"}) dir.write(sub, "x");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

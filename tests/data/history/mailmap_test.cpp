@@ -150,6 +150,34 @@ TEST_F(MailmapLoad, ReadsWorkTreeFileConfiguredFileAndBlob) {
   EXPECT_EQ(resolved(map, "b", "blob@x"), "Blob Name|blob@x");
 }
 
+// `mailmap.blob` names its blob by any revision: each form gives what git's own mailmap gives,
+// with the objects loose and again packed (where our reader, not the library, reads them).
+TEST_F(MailmapLoad, ConfiguredBlobAgreesWithGitCheckMailmap) {
+  repo.write("blob.map", "Blob Old <old@x> <b@x>\n");
+  repo.commit("old", 1'700'000'000);
+  repo.write("blob.map", "Blob Head <head@x> <b@x>\n");
+  repo.write("sub/dir/blob.map", "Blob Sub <sub@x> <b@x>\n");
+  repo.commit("new", 1'700'000'100);
+  const std::string blob_id = repo.run({"rev-parse", "HEAD:sub/dir/blob.map"});
+  repo.run_git({"tag", "map-tag", blob_id});
+  const std::string specs[] = {
+      "HEAD:blob.map",      "main:sub/dir/blob.map",
+      "HEAD~1:blob.map",    blob_id,
+      blob_id.substr(0, 9), "map-tag",
+      "HEAD:missing.map",   "no-such-ref:blob.map",
+  };
+  for (const bool packed : {false, true}) {
+    if (packed) repo.run_git({"repack", "-adq"});
+    for (const std::string& spec : specs) {
+      SCOPED_TRACE(spec + (packed ? " (packed)" : " (loose)"));
+      repo.run_git({"config", "mailmap.blob", spec});
+      std::string n, e;
+      load().resolve("b", "b@x", n, e);
+      EXPECT_EQ(n + " <" + e + ">", repo.run({"check-mailmap", "b <b@x>"}));
+    }
+  }
+}
+
 TEST_F(MailmapLoad, IgnoresAFifoInPlaceOfTheFile) {
   repo.write("real.map", "Real Name <real@x>\n");
   repo.run_git({"config", "mailmap.file", (repo.path() / "real.map").string()});
