@@ -12,18 +12,10 @@
 
 namespace {
 
+using rg::fuzz::split;
+
 using cotal::IgnoreFile;
 using Verdict = cotal::IgnoreVerdict;
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    size_t cut = text.find(separator);
-    parts.push_back(text.substr(0, cut));
-    if (cut == std::string_view::npos) return parts;
-    text.remove_prefix(cut + 1);
-  }
-}
 
 std::string_view last_component(std::string_view path) {
   size_t slash = path.rfind('/');

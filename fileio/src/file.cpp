@@ -20,10 +20,10 @@ std::optional<Failure> refusal(mode_t mode) {
   return Failure{Failure::Kind::NotRegular};
 }
 
-int open_retrying(const char* path, int flags) {
+int open_retrying(int folder, const char* path, int flags) {
   int fd;
   do {
-    fd = ::open(path, flags);
+    fd = ::openat(folder, path, flags);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -65,9 +65,10 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-// Opens `path` with `flags` and reads the attributes of what was opened.
-Outcome<File> open_with_status(const char* path, int flags) {
-  const int fd = open_retrying(path, flags);
+// Opens `path` (below `folder`, a descriptor or AT_FDCWD) with `flags` and reads the
+// attributes of what was opened.
+Outcome<File> open_with_status(int folder, const char* path, int flags) {
+  const int fd = open_retrying(folder, path, flags);
   if (fd < 0) return system_failure(errno);
   struct stat status;
   if (::fstat(fd, &status) != 0) {
@@ -78,25 +79,34 @@ Outcome<File> open_with_status(const char* path, int flags) {
   return File(fd, status);
 }
 
-Outcome<File> open_after_check(const char* path, Links links) {
-  Outcome<File> file = open_with_status(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                                                  (links == Links::Refuse ? O_NOFOLLOW : 0));
+Outcome<File> open_after_check(int folder, const char* path, Links links) {
+  Outcome<File> file = open_with_status(
+      folder, path,
+      O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
   if (file.ok()) {
     if (auto refused = refusal(file->status().st_mode)) return *refused;
   }
   return file;
 }
 
+Outcome<File> open_after_check(const char* path, Links links) {
+  return open_after_check(AT_FDCWD, path, links);
+}
+
 Outcome<File> open_regular(const char* path, Links links) {
+  return open_regular_at(AT_FDCWD, path, links);
+}
+
+Outcome<File> open_regular_at(int folder, const char* path, Links links) {
   struct stat before;
-  const int rc = links == Links::Follow ? ::stat(path, &before) : ::lstat(path, &before);
-  if (rc != 0) return system_failure(errno);
+  if (::fstatat(folder, path, &before, links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    return system_failure(errno);
   if (auto refused = refusal(before.st_mode)) return *refused;
-  return open_after_check(path, links);
+  return open_after_check(folder, path, links);
 }
 
 Outcome<File> open_named(const char* path) {
-  Outcome<File> file = open_with_status(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  Outcome<File> file = open_with_status(AT_FDCWD, path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (file.ok() && S_ISDIR(file->status().st_mode)) return Failure{Failure::Kind::Directory};
   return file;
 }

@@ -7,6 +7,8 @@
 
 namespace fileio {
 
+// `path` below `folder` (a descriptor, or AT_FDCWD).
+Outcome<File> open_after_check(int folder, const char* path, Links links);
 Outcome<File> open_after_check(const char* path, Links links);
 
 }  // namespace fileio

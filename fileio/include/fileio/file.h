@@ -78,7 +78,7 @@ class File {
   const struct stat& status() const { return status_; }
 
  private:
-  friend Outcome<File> open_with_status(const char* path, int flags);
+  friend Outcome<File> open_with_status(int folder, const char* path, int flags);
   File(int fd, const struct stat& status) : fd_(fd), status_(status) {}
 
   int fd_;
@@ -90,6 +90,9 @@ class File {
 // own); the open is non-blocking and the opened file is checked again, so an entry swapped for
 // something else in between is refused too, without waiting on it.
 Outcome<File> open_regular(const char* path, Links links = Links::Follow);
+// The same for `path` below `folder`, an open folder (O_PATH is enough): no walk of the
+// folder's own path.
+Outcome<File> open_regular_at(int folder, const char* path, Links links = Links::Follow);
 
 // Opens a file the user named: any kind but a directory, without a check in advance. A FIFO
 // is read as the stream it is, and opening one may wait for its writer, as the user asked.

@@ -4,13 +4,12 @@
 #include <tbb/enumerable_thread_specific.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
-#include "cotal/ignore.h"
 #include "data/objects/file_mode.h"
-#include "util/file_read.h"
+#include "fileio/file.h"
+#include "util/ascii.h"
 
 namespace rg::git {
 namespace {
@@ -21,37 +20,64 @@ constexpr size_t kMaxLineLength = 2048;
 constexpr std::string_view kBlank = " \t\r\n";
 constexpr std::string_view kMacroPrefix = "[attr]";
 constexpr std::string_view kFileName = ".gitattributes";
+constexpr std::string_view kBuiltin = "[attr]binary -diff -merge -text\n";
 
 enum class State : uint8_t { Unspecified, Set, Unset, Value };
 
-struct Assignment {
-  std::string name;
-  State state = State::Set;
-  std::string value;  // State::Value
-};
+// The attributes a check-in reads have the first ids; every macro name gets one after them.
+// Any other attribute can change nothing here and is passed over.
+enum Known : uint32_t { kText, kCrlf, kEol, kIdent, kEncoding, kKnownCount };
+constexpr std::string_view kKnownNames[kKnownCount] = {"text", "crlf", "eol", "ident",
+                                                       "working-tree-encoding"};
 
+// Rule flags: git's pattern flags, and where the pattern's bytes are.
+constexpr uint8_t kMacro = 1;      // a macro definition: the "pattern" is the macro's name
+constexpr uint8_t kNoDir = 2;      // no "/": matched against the last component
+constexpr uint8_t kMustBeDir = 4;  // a trailing "/": matches folders only, so never a file
+constexpr uint8_t kEndsWith = 8;   // "*" and a literal: the name's end is compared
+constexpr uint8_t kQuoted = 16;    // the pattern is in the frame's `quoted`, unescaped
+
+// One line of an attribute file, kept to 16 bytes: the bytes stay in the file's text, so a
+// file of millions of lines takes about twice its size. Its attributes are read again from the
+// text when the pattern matches.
 struct Rule {
-  std::optional<cotal::IgnoreFile> pattern;  // none: the definition of the macro `macro`
-  std::string macro;
-  std::vector<Assignment> assignments;
+  uint32_t pattern_at;  // in the frame's text, or in `quoted` with kQuoted
+  uint32_t states_at;   // in the frame's text
+  uint16_t pattern_size;
+  uint16_t states_size;
+  uint16_t literal_prefix;  // the bytes before the first wildcard
+  uint8_t flags;
 };
 
 // The rules of one attribute file, in file order, and the folder its patterns are relative to.
 struct Frame {
   std::string folder;  // "" for the top folder and the files outside the work tree
+  std::shared_ptr<const void> owner;
+  std::string_view text;  // the file's bytes, kept alive by `owner`
+  std::string quoted;     // the unescaped patterns of quoted lines
   std::vector<Rule> rules;
+  bool has_patterns = false;
+
+  std::string_view pattern(const Rule& rule) const {
+    const std::string_view from = rule.flags & kQuoted ? std::string_view(quoted) : text;
+    return from.substr(rule.pattern_at, rule.pattern_size);
+  }
+  std::string_view states(const Rule& rule) const {
+    return text.substr(rule.states_at, rule.states_size);
+  }
 };
 
 bool valid_name(std::string_view name) {
-  if (name.empty() || name[0] == '-' || name.starts_with("builtin_")) return false;
+  if (name.empty() || name[0] == '-') return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return c == '-' || c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
            (c >= 'A' && c <= 'Z');
   });
 }
 
-// A pattern in C-style double quotes, as git writes paths with special bytes; none when the
-// quoting is not closed (git then takes the token as it is).
+// A pattern in C-style double quotes, as git writes paths with special bytes, and where the
+// text after the closing quote starts; none when the quoting is not closed or not valid (git
+// then takes the token as it is).
 std::optional<std::string> unquote(std::string_view line, size_t& end) {
   std::string out;
   for (size_t i = 1; i < line.size(); ++i) {
@@ -92,104 +118,356 @@ std::optional<std::string> unquote(std::string_view line, size_t& end) {
   return std::nullopt;
 }
 
-// One line of an attribute file, or none when git passes it over (a comment, a negative
-// pattern, a macro where none may be defined, an invalid attribute name).
-std::optional<Rule> parse_line(std::string_view line, bool macros_allowed) {
-  const size_t first = line.find_first_not_of(kBlank);
-  if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
-  line.remove_prefix(first);
-  std::string pattern;
-  size_t end = std::string_view::npos;
-  std::optional<std::string> quoted;
-  if (line[0] == '"') quoted = unquote(line, end);
-  if (quoted) {
-    pattern = std::move(*quoted);
-  } else {
-    end = std::min(line.find_first_of(kBlank), line.size());
-    pattern = std::string(line.substr(0, end));
-  }
-  line.remove_prefix(end);
+// One attribute of a line: its name, state and value (views into the line).
+struct Token {
+  std::string_view name;
+  State state = State::Set;
+  std::string_view value;
+};
 
-  Rule rule;
-  if (pattern.size() > kMacroPrefix.size() && pattern.starts_with(kMacroPrefix)) {
-    if (!macros_allowed) return std::nullopt;
-    rule.macro = pattern.substr(kMacroPrefix.size());
-    if (!valid_name(rule.macro)) return std::nullopt;
-  } else {
-    if (pattern.starts_with('!')) return std::nullopt;
-    // The ignore-file parser reads a leading "#" as a comment; here it is part of the name.
-    if (pattern.starts_with('#')) pattern.insert(0, 1, '\\');
-    rule.pattern = cotal::IgnoreFile::parse(pattern);
+// Reads the attribute at the start of `states` (no blank before it) and moves past it and
+// the blanks after it; git's reading: "-name", "!name", "name=value" or "name".
+Token next_token(std::string_view& states) {
+  const size_t stop = std::min(states.find_first_of(kBlank), states.size());
+  const std::string_view token = states.substr(0, stop);
+  states.remove_prefix(std::min(states.find_first_not_of(kBlank, stop), states.size()));
+  Token out;
+  const size_t equals = token.find('=');
+  out.name = token.substr(0, equals);
+  if (out.name.starts_with('-') || out.name.starts_with('!')) {
+    out.state = out.name[0] == '-' ? State::Unset : State::Unspecified;
+    out.name.remove_prefix(1);
+  } else if (equals != std::string_view::npos) {
+    out.state = State::Value;
+    out.value = token.substr(equals + 1);
   }
-  for (size_t at = line.find_first_not_of(kBlank); at != std::string_view::npos;
-       at = line.find_first_not_of(kBlank, at)) {
-    const size_t stop = std::min(line.find_first_of(kBlank, at), line.size());
-    std::string_view token = line.substr(at, stop - at);
-    at = stop;
-    Assignment assignment;
-    const size_t equals = token.find('=');
-    std::string_view name = token.substr(0, equals);
-    if (name.starts_with('-') || name.starts_with('!')) {
-      assignment.state = name[0] == '-' ? State::Unset : State::Unspecified;
-      name.remove_prefix(1);
-    } else if (equals != std::string_view::npos) {
-      assignment.state = State::Value;
-      assignment.value = std::string(token.substr(equals + 1));
-    }
-    if (!valid_name(name)) return std::nullopt;
-    assignment.name = std::string(name);
-    rule.assignments.push_back(std::move(assignment));
-  }
-  return rule;
+  return out;
 }
 
-std::shared_ptr<const Frame> parse_file(std::string_view text, std::string folder,
-                                        bool macros_allowed) {
+// git's count of the pattern bytes before its first wildcard.
+size_t literal_length(std::string_view pattern) {
+  return std::min(pattern.find_first_of("*?[\\"), pattern.size());
+}
+
+// Reads one line (`at` its offset in `frame.text`) into `frame`, or passes over it as git
+// does: a comment, a negative pattern, a macro where none may be defined, an invalid name.
+void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allowed) {
+  const size_t first = line.find_first_not_of(kBlank);
+  if (first == std::string_view::npos || line[first] == '#') return;
+  if (line.size() >= kMaxLineLength) return;
+  std::string_view rest = line.substr(first);
+  std::string_view name;
+  std::string unquoted;
+  size_t end = std::string_view::npos;
+  std::optional<std::string> quoted;
+  if (rest[0] == '"') quoted = unquote(rest, end);
+  if (quoted) {
+    unquoted = std::move(*quoted);
+    name = unquoted;
+  } else {
+    end = std::min(rest.find_first_of(kBlank), rest.size());
+    name = rest.substr(0, end);
+  }
+  // git reads the pattern as a C string: an escaped NUL ends it.
+  name = name.substr(0, name.find('\0'));
+  std::string_view states = rest.substr(end);
+  states.remove_prefix(std::min(states.find_first_not_of(kBlank), states.size()));
+
+  Rule rule{};
+  if (name.size() > kMacroPrefix.size() && name.starts_with(kMacroPrefix)) {
+    if (!macros_allowed) return;
+    rule.flags = kMacro;
+    name.remove_prefix(kMacroPrefix.size());
+    name.remove_prefix(std::min(name.find_first_not_of(kBlank), name.size()));
+    name = name.substr(0, std::min(name.find_first_of(kBlank), name.size()));
+    if (!valid_name(name)) return;
+  } else {
+    if (name.starts_with('!')) return;  // git warns: negative patterns are not for attributes
+    if (name.ends_with('/')) {
+      rule.flags |= kMustBeDir;
+      name.remove_suffix(1);
+    }
+    if (name.find('/') == std::string_view::npos) rule.flags |= kNoDir;
+    rule.literal_prefix = uint16_t(literal_length(name));
+    if (name.starts_with('*') && literal_length(name.substr(1)) == name.size() - 1 &&
+        !(rule.flags & kMustBeDir))
+      rule.flags |= kEndsWith;
+  }
+  for (std::string_view check = states; !check.empty();)
+    if (!valid_name(next_token(check).name)) return;
+
+  if (quoted) {
+    rule.flags |= kQuoted;
+    rule.pattern_at = uint32_t(frame.quoted.size());
+    frame.quoted.append(name);
+  } else {
+    rule.pattern_at = uint32_t(at + size_t(name.data() - line.data()));
+  }
+  rule.pattern_size = uint16_t(name.size());
+  rule.states_at = uint32_t(at + size_t(states.data() - line.data()));
+  rule.states_size = uint16_t(states.size());
+  frame.has_patterns = frame.has_patterns || !(rule.flags & kMacro);
+  frame.rules.push_back(rule);
+}
+
+// How the bytes of an attribute file are split into lines: a file is read line by line (a
+// CR before the LF dropped, a UTF-8 byte-order mark skipped, each line ending at a NUL); a
+// blob of the index is one C string, cut at its first NUL, its lines taken as they are.
+enum class Origin : uint8_t { File, Blob };
+
+std::shared_ptr<const Frame> parse_frame(BlobText text, std::string folder, bool macros_allowed,
+                                         Origin origin) {
   auto frame = std::make_shared<Frame>();
   frame->folder = std::move(folder);
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
+  frame->owner = std::move(text.owner);
+  std::string_view bytes = text.bytes;
+  if (origin == Origin::Blob) bytes = bytes.substr(0, bytes.find('\0'));
+  frame->text = bytes;
+  frame->rules.reserve(size_t(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    std::string_view line = bytes.substr(at, end - at);
+    size_t line_at = at;
+    if (origin == Origin::File) {
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      if (at == 0 && line.starts_with("\xEF\xBB\xBF")) {
+        line.remove_prefix(3);
+        line_at = 3;
+      }
+      line = line.substr(0, line.find('\0'));
+    }
     at = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() >= kMaxLineLength) continue;
-    if (std::optional<Rule> rule = parse_line(line, macros_allowed))
-      frame->rules.push_back(std::move(*rule));
+    parse_line(*frame, line, line_at, macros_allowed);
   }
   return frame;
 }
 
-// What a file outside the work tree gives: its rules (none when absent or unreadable), and
-// whether it may be opened without blocking.
-struct ReadFile {
-  std::shared_ptr<const Frame> frame;
-  bool safe = true;
-};
-
-// Absent, or a regular file (links followed): nothing that blocks the one who opens it.
-bool safe_to_open(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
-  return S_ISREG(st.st_mode);
+BlobText owned(std::string text) {
+  auto owner = std::make_shared<const std::string>(std::move(text));
+  return BlobText{owner, *owner};
 }
 
-ReadFile read_outside_file(const std::string& path) {
-  ReadFile out;
-  out.safe = safe_to_open(path);
-  if (!out.safe) return out;
-  // Absent or a regular file here: an absent one fails the read and gives no rules.
-  Result<std::string> text = read_regular_file(path);
-  if (text.ok() && text->size() < kMaxFileSize) out.frame = parse_file(*text, "", true);
-  return out;
+// A regular file's bytes, or none when it cannot be opened as one (a FIFO is never opened) or
+// is too large for git.
+std::optional<std::string> read_attribute_file(const std::string& path, fileio::Links links) {
+  fileio::Outcome<fileio::File> file = fileio::open_regular(path.c_str(), links);
+  if (!file.ok() || uint64_t(file->status().st_size) >= kMaxFileSize) return std::nullopt;
+  std::optional<std::string> text =
+      fileio::read_all(*file, fileio::Extent::ReportedSize).value_or_none();
+  if (text && text->size() >= kMaxFileSize) return std::nullopt;
+  return text;
 }
 
-const std::string_view kBuiltin = "[attr]binary -diff -merge -text\n";
+// git's wildmatch over byte ranges: "*" and "?" (not "/" with `pathname`), "**" as whole
+// components, classes with ranges, negation and names, backslash escapes; `fold` compares
+// ASCII letters ignoring case, with git's quirks (an escaped or bracketed capital letter only
+// matches itself, which a folded name never holds).
+enum Wild : int { kWildMatch = 0, kWildNoMatch = 1, kWildAbortAll = -1, kWildAbortToStarStar = -2 };
 
-// git's reading of `text` and `crlf` for the end-of-line decision: whether it makes the file
-// binary, text, or leaves it undecided.
-enum class Eol : uint8_t { Undefined, Binary, Text };
+bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+unsigned char to_lower(unsigned char c) { return is_upper(c) ? c + ('a' - 'A') : c; }
+bool is_glob_special(unsigned char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+bool in_class(std::string_view name, unsigned char c, bool fold, bool& known) {
+  known = true;
+  const bool alpha = is_upper(c) || is_lower(c);
+  if (name == "alnum") return alpha || is_digit(c);
+  if (name == "alpha") return alpha;
+  if (name == "blank") return c == ' ' || c == '\t';
+  if (name == "cntrl") return c < 0x20 || c == 0x7f;
+  if (name == "digit") return is_digit(c);
+  if (name == "graph") return c > 0x20 && c < 0x7f;
+  if (name == "lower") return is_lower(c);
+  if (name == "print") return c >= 0x20 && c < 0x7f;
+  if (name == "punct") return c > 0x20 && c < 0x7f && !alpha && !is_digit(c);
+  if (name == "space") return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  if (name == "upper") return is_upper(c) || (fold && is_lower(c));
+  if (name == "xdigit") return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  known = false;
+  return false;
+}
+
+int wild(const unsigned char* p, const unsigned char* pe, const unsigned char* t,
+         const unsigned char* te, bool pathname, bool fold) {
+  const unsigned char* const pattern = p;
+  const auto at = [pe](const unsigned char* q) -> unsigned char { return q < pe ? *q : 0; };
+  for (; p < pe; ++t, ++p) {
+    unsigned char p_ch = *p;
+    if (t == te && p_ch != '*') return kWildAbortAll;
+    unsigned char t_ch = t < te ? *t : 0;
+    if (fold) {
+      t_ch = to_lower(t_ch);
+      p_ch = to_lower(p_ch);
+    }
+    switch (p_ch) {
+      case '\\': p_ch = at(++p); [[fallthrough]];
+      default:
+        if (t_ch != p_ch) return kWildNoMatch;
+        continue;
+      case '?':
+        if (pathname && t_ch == '/') return kWildNoMatch;
+        continue;
+      case '*': {
+        bool match_slash;
+        if (at(++p) == '*') {
+          const unsigned char* prev = p - 2;
+          while (at(++p) == '*') {
+          }
+          if ((prev < pattern || *prev == '/') &&
+              (p == pe || *p == '/' || (*p == '\\' && at(p + 1) == '/'))) {
+            if (p < pe && *p == '/' && wild(p + 1, pe, t, te, pathname, fold) == kWildMatch)
+              return kWildMatch;
+            match_slash = true;
+          } else {
+            match_slash = false;
+          }
+        } else {
+          match_slash = !pathname;
+        }
+        if (p == pe) {
+          if (!match_slash && std::find(t, te, '/') != te) return kWildNoMatch;
+          return kWildMatch;
+        }
+        if (!match_slash && *p == '/') {
+          const unsigned char* slash = std::find(t, te, '/');
+          if (slash == te) return kWildNoMatch;
+          t = slash;  // the loop consumes the slash on both sides
+          break;
+        }
+        for (;;) {
+          if (t == te) break;
+          if (!is_glob_special(*p)) {
+            unsigned char want = fold ? to_lower(*p) : *p;
+            unsigned char have = 0;
+            for (; t < te && (match_slash || *t != '/'); ++t) {
+              have = fold ? to_lower(*t) : *t;
+              if (have == want) break;
+            }
+            if (t == te || (!match_slash && *t == '/')) return kWildNoMatch;
+          }
+          t_ch = *t;
+          const int matched = wild(p, pe, t, te, pathname, fold);
+          if (matched != kWildNoMatch) {
+            if (!match_slash || matched != kWildAbortToStarStar) return matched;
+          } else if (!match_slash && t_ch == '/') {
+            return kWildAbortToStarStar;
+          }
+          ++t;
+        }
+        return kWildAbortAll;
+      }
+      case '[': {
+        p_ch = at(++p);
+        if (p_ch == '^') p_ch = '!';
+        const bool negated = p_ch == '!';
+        if (negated) p_ch = at(++p);
+        unsigned char prev_ch = 0;
+        bool matched = false;
+        do {
+          if (p_ch == 0) return kWildAbortAll;
+          if (p_ch == '\\') {
+            p_ch = at(++p);
+            if (p_ch == 0) return kWildAbortAll;
+            if (t_ch == p_ch) matched = true;
+          } else if (p_ch == '-' && prev_ch && at(p + 1) && at(p + 1) != ']') {
+            p_ch = at(++p);
+            if (p_ch == '\\') {
+              p_ch = at(++p);
+              if (p_ch == 0) return kWildAbortAll;
+            }
+            if (t_ch <= p_ch && t_ch >= prev_ch) {
+              matched = true;
+            } else if (fold && is_lower(t_ch)) {
+              const unsigned char upper = t_ch - ('a' - 'A');
+              if (upper <= p_ch && upper >= prev_ch) matched = true;
+            }
+            p_ch = 0;  // no range may start at a range's end
+          } else if (p_ch == '[' && at(p + 1) == ':') {
+            const unsigned char* s = p += 2;
+            while (at(p) && *p != ']') ++p;
+            if (at(p) == 0) return kWildAbortAll;
+            if (p - s - 1 < 0 || p[-1] != ':') {
+              // No ":]": a plain "[" in the class.
+              p = s - 2;
+              p_ch = '[';
+              if (t_ch == p_ch) matched = true;
+              continue;
+            }
+            bool known = false;
+            const std::string_view name(reinterpret_cast<const char*>(s), size_t(p - s - 1));
+            if (in_class(name, t_ch, fold, known)) matched = true;
+            if (!known) return kWildAbortAll;
+            p_ch = 0;
+          } else if (t_ch == p_ch) {
+            matched = true;
+          }
+        } while (prev_ch = p_ch, (p_ch = at(++p)) != ']');
+        if (matched == negated || (pathname && t_ch == '/')) return kWildNoMatch;
+        continue;
+      }
+    }
+  }
+  return t < te ? kWildNoMatch : kWildMatch;
+}
+
+bool wild_match(std::string_view pattern, std::string_view text, bool pathname, bool fold) {
+  const auto* p = reinterpret_cast<const unsigned char*>(pattern.data());
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  return wild(p, p + pattern.size(), t, t + text.size(), pathname, fold) == kWildMatch;
+}
+
+bool same_bytes(std::string_view a, std::string_view b, bool fold) {
+  if (a.size() != b.size()) return false;
+  if (!fold) return a == b;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (to_lower(static_cast<unsigned char>(a[i])) != to_lower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Whether the rule's pattern matches the file at `path` (`name_at`: where its last component
+// starts), as git matches attribute patterns: a pattern without "/" against the name, any
+// other against the path below the frame's folder.
+bool matches(const Frame& frame, const Rule& rule, std::string_view path, size_t name_at,
+             bool fold) {
+  if (rule.flags & kMustBeDir) return false;
+  std::string_view pattern = frame.pattern(rule);
+  size_t prefix = rule.literal_prefix;
+  if (rule.flags & kNoDir) {
+    const std::string_view name = path.substr(name_at);
+    if (prefix == pattern.size()) return same_bytes(pattern, name, fold);
+    if (rule.flags & kEndsWith) {
+      const std::string_view tail = pattern.substr(1);
+      return tail.size() <= name.size() &&
+             same_bytes(tail, name.substr(name.size() - tail.size()), fold);
+    }
+    return wild_match(pattern, name, false, fold);
+  }
+  if (pattern.starts_with('/')) {
+    pattern.remove_prefix(1);
+    --prefix;
+  }
+  std::string_view below = frame.folder.empty() ? path : path.substr(frame.folder.size() + 1);
+  if (prefix > 0) {
+    if (prefix > below.size() ||
+        !same_bytes(pattern.substr(0, prefix), below.substr(0, prefix), fold))
+      return false;
+    pattern.remove_prefix(prefix);
+    below.remove_prefix(prefix);
+    if (pattern.empty() && below.empty()) return true;
+  }
+  return wild_match(pattern, below, true, fold);
+}
+
+// What a file outside the work tree gives: its rules, none when absent, unreadable, no
+// regular file (links followed) or too large.
+std::shared_ptr<const Frame> read_outside_file(const std::string& path) {
+  std::optional<std::string> text = read_attribute_file(path, fileio::Links::Follow);
+  if (!text) return nullptr;
+  return parse_frame(owned(std::move(*text)), "", true, Origin::File);
+}
 
 }  // namespace
 
@@ -198,35 +476,141 @@ struct CheckinAttributes::Rules {
   struct Folder {
     std::shared_ptr<const Folder> parent;
     std::shared_ptr<const Frame> frame;  // null: no rules here
-    bool safe = true;                    // this file and every one above it
-    bool any_rules = false;              // here or above
+    bool any_patterns = false;           // here or above
+  };
+  // A folder read once, however many threads ask for it at the same time.
+  struct Slot {
+    std::once_flag once;
+    std::shared_ptr<const Folder> folder;
+  };
+  struct Assignment {
+    uint32_t id;
+    State state;
+    std::string_view value;  // State::Value
+  };
+  struct Macro {
+    uint32_t begin = 0, end = 0;  // in `macro_assignments`
+    bool defined = false;
+  };
+  struct Value {
+    State state = State::Unspecified;
+    std::string_view value;
+  };
+  struct Cursor {
+    const Assignment* begin;
+    const Assignment* end;  // filled from the end down, as git fills
+  };
+  struct PerThread {
+    std::string rel;  // the folder of the last path this thread decided: paths come in order
+    std::shared_ptr<const Folder> folder;
+    // By id, the generation of the path that filled it: an attribute counts for the current
+    // path when its stamp is the current generation, so the table is never cleared between
+    // paths. Only the known attributes' values are kept; a macro is expanded as it is filled.
+    std::vector<uint32_t> filled;
+    Value known[kKnownCount];
+    uint32_t generation = 0;
+    std::vector<Assignment> matched;
+    std::vector<Cursor> stack;
   };
 
   AttributeSources sources;
+  std::once_flag started;
   std::vector<std::shared_ptr<const Frame>> outside;  // top first: info, then user, system, builtin
   size_t info_frames = 0;                             // how many of `outside` come before the tree
-  bool outside_safe = true;
-  bool outside_rules = false;
-  std::unordered_map<std::string, const Rule*> macros;
+  bool outside_patterns = false;
+  // Every name that can change a decision, sorted by name: the known ones, then the macros.
+  std::vector<std::pair<std::string_view, uint32_t>> ids;
+  std::vector<Macro> macros;  // by id
+  std::vector<Assignment> macro_assignments;
 
   std::mutex mutex;
-  std::unordered_map<std::string, std::shared_ptr<const Folder>> folders;
-  // The folder of the last path each thread decided: paths come in index order.
-  struct Last {
-    std::string rel;
-    std::shared_ptr<const Folder> folder;
-  };
-  tbb::enumerable_thread_specific<Last> last;
+  std::unordered_map<std::string, std::shared_ptr<Slot>> folders;
+  tbb::enumerable_thread_specific<PerThread> per_thread;
+
+  void start() {
+    if (sources.info) {
+      std::shared_ptr<const Frame> frame = read_outside_file(*sources.info);
+      if (frame) outside.push_back(std::move(frame));
+    }
+    info_frames = outside.size();
+    for (auto path = sources.system_and_user.rbegin(); path != sources.system_and_user.rend();
+         ++path) {
+      std::shared_ptr<const Frame> frame = read_outside_file(*path);
+      if (frame) outside.push_back(std::move(frame));
+    }
+    outside.push_back(parse_frame(BlobText{nullptr, kBuiltin}, "", true, Origin::File));
+    for (const auto& frame : outside) outside_patterns = outside_patterns || frame->has_patterns;
+
+    // Macros: the definition nearest the top of the stack wins, the last in its file.
+    const std::shared_ptr<const Folder> top = folder("");
+    std::vector<const Frame*> stack;
+    for (size_t i = 0; i < info_frames; ++i) stack.push_back(outside[i].get());
+    if (top->frame) stack.push_back(top->frame.get());
+    for (size_t i = info_frames; i < outside.size(); ++i) stack.push_back(outside[i].get());
+    // Every definition in stack order; the first of each name wins.
+    struct Candidate {
+      std::string_view name;
+      const Frame* frame;
+      const Rule* rule;
+    };
+    std::vector<Candidate> candidates;
+    for (const Frame* frame : stack)
+      for (auto rule = frame->rules.rbegin(); rule != frame->rules.rend(); ++rule)
+        if (rule->flags & kMacro) candidates.push_back({frame->pattern(*rule), frame, &*rule});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
+    for (uint32_t id = 0; id < kKnownCount; ++id) ids.emplace_back(kKnownNames[id], id);
+    std::vector<const Candidate*> chosen(kKnownCount, nullptr);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (i > 0 && candidates[i].name == candidates[i - 1].name) continue;
+      const auto known =
+          std::find(std::begin(kKnownNames), std::end(kKnownNames), candidates[i].name);
+      uint32_t id = uint32_t(known - std::begin(kKnownNames));
+      if (id == kKnownCount) {
+        id = uint32_t(chosen.size());
+        chosen.push_back(nullptr);
+        ids.emplace_back(candidates[i].name, id);
+      }
+      chosen[id] = &candidates[i];
+    }
+    std::sort(ids.begin(), ids.end());
+    macros.resize(chosen.size());
+    for (uint32_t id = 0; id < chosen.size(); ++id) {
+      if (chosen[id] == nullptr) continue;
+      macros[id].defined = true;
+      macros[id].begin = uint32_t(macro_assignments.size());
+      read_states(chosen[id]->frame->states(*chosen[id]->rule), macro_assignments);
+      macros[id].end = uint32_t(macro_assignments.size());
+    }
+  }
+
+  std::optional<uint32_t> id_of(std::string_view name) const {
+    const auto at = std::lower_bound(ids.begin(), ids.end(), name,
+                                     [](const std::pair<std::string_view, uint32_t>& entry,
+                                        std::string_view wanted) { return entry.first < wanted; });
+    if (at == ids.end() || at->first != name) return std::nullopt;
+    return at->second;
+  }
+
+  // Appends the attributes of a line that can change a decision, in line order.
+  void read_states(std::string_view states, std::vector<Assignment>& out) const {
+    while (!states.empty()) {
+      const Token token = next_token(states);
+      if (const std::optional<uint32_t> id = id_of(token.name))
+        out.push_back(Assignment{*id, token.state, token.value});
+    }
+  }
 
   std::shared_ptr<const Folder> folder(std::string_view rel) {
+    std::shared_ptr<Slot> slot;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      auto known = folders.find(std::string(rel));
-      if (known != folders.end()) return known->second;
+      std::shared_ptr<Slot>& known = folders[std::string(rel)];
+      if (!known) known = std::make_shared<Slot>();
+      slot = known;
     }
-    std::shared_ptr<const Folder> made = load(std::string(rel));
-    std::lock_guard<std::mutex> lock(mutex);
-    return folders.emplace(std::string(rel), std::move(made)).first->second;
+    std::call_once(slot->once, [&] { slot->folder = load(std::string(rel)); });
+    return slot->folder;
   }
 
   std::shared_ptr<const Folder> load(const std::string& rel) {
@@ -234,161 +618,168 @@ struct CheckinAttributes::Rules {
     if (!rel.empty()) {
       const size_t slash = rel.rfind('/');
       node->parent = folder(slash == std::string::npos ? std::string_view() : rel.substr(0, slash));
-      node->safe = node->parent->safe;
-      node->any_rules = node->parent->any_rules;
-    } else {
-      node->safe = outside_safe;
+      node->any_patterns = node->parent->any_patterns;
     }
     const std::string relative =
         rel.empty() ? std::string(kFileName) : rel + "/" + std::string(kFileName);
     const std::string path = sources.work_tree + "/" + relative;
-    std::optional<std::string> text;
+    std::optional<BlobText> text;
+    Origin origin = Origin::File;
     struct stat st;
     const bool present = ::lstat(path.c_str(), &st) == 0;
     if (present && S_ISREG(st.st_mode)) {
-      Result<std::string> read = read_regular_file(path);
-      if (read.ok() && read->size() < kMaxFileSize) text = std::move(*read);
+      if (std::optional<std::string> read = read_attribute_file(path, fileio::Links::Refuse))
+        text = owned(std::move(*read));
     } else if (present && !S_ISLNK(st.st_mode)) {
-      // A folder, FIFO or device in its place: no rules (git reads nothing from it), and a
-      // reader of attribute files could block on it.
-      node->safe = false;
+      // A folder, FIFO or device in its place: no rules (git reads nothing from it).
       return node;
-    } else if (!safe_to_open(path)) {
-      node->safe = false;  // a link (or nothing) in its place, leading to something that blocks
     }
-    // git reads no link in the work tree as an attribute file: a missing file or a link, the
-    // index's copy.
-    if (!text) text = from_index(relative);
+    // git reads no link in the work tree as an attribute file: for a missing file or a link,
+    // the index's copy.
+    if (!text) {
+      text = from_index(relative);
+      origin = Origin::Blob;
+    }
     if (text) {
-      node->frame = parse_file(*text, rel, rel.empty());
-      node->any_rules = node->any_rules || !node->frame->rules.empty();
+      node->frame = parse_frame(std::move(*text), rel, rel.empty(), origin);
+      node->any_patterns = node->any_patterns || node->frame->has_patterns;
     }
     return node;
   }
 
-  std::optional<std::string> from_index(const std::string& relative) const {
+  std::optional<BlobText> from_index(const std::string& relative) const {
     if (sources.index == nullptr || !sources.read_blob) return std::nullopt;
-    const std::vector<IndexEntry>& entries = sources.index->entries;
-    auto at = std::lower_bound(
-        entries.begin(), entries.end(), relative,
-        [](const IndexEntry& entry, const std::string& path) { return entry.path < path; });
-    const IndexEntry* chosen = nullptr;
-    for (; at != entries.end() && at->path == relative; ++at)
-      if (at->stage == 0 || (at->stage == 2 && chosen == nullptr)) chosen = &*at;
+    const IndexEntry* chosen = blob_entry(*sources.index, relative);
     if (chosen == nullptr || mode_type(chosen->mode) != kModeRegular) return std::nullopt;
-    std::optional<std::string> text = sources.read_blob(chosen->id);
-    if (text && text->size() >= kMaxFileSize) return std::nullopt;
+    std::optional<BlobText> text = sources.read_blob(chosen->id);
+    if (text && text->bytes.size() >= kMaxFileSize) return std::nullopt;
     return text;
   }
 
-  // Fills `assigned` from `rule`'s assignments, last first, expanding the macros set on the way.
-  void fill(const std::vector<Assignment>& assignments,
-            std::vector<const Assignment*>& assigned) const {
-    for (auto a = assignments.rbegin(); a != assignments.rend(); ++a) {
-      const bool known = std::any_of(assigned.begin(), assigned.end(),
-                                     [&](const Assignment* b) { return b->name == a->name; });
-      if (known) continue;
-      assigned.push_back(&*a);
-      if (a->state != State::Set) continue;
-      auto macro = macros.find(a->name);
-      if (macro != macros.end()) fill(macro->second->assignments, assigned);
+  // Fills the thread's values from `begin`..`end`, last first, each attribute once, a macro
+  // set on the way expanded where it is set, as git fills them: by an explicit stack, so a
+  // chain of macros costs no recursion and each macro is expanded at most once per path.
+  // Returns whether every known attribute is decided.
+  bool fill(PerThread& t, const Assignment* begin, const Assignment* end, size_t& known) const {
+    t.stack.clear();
+    t.stack.push_back(Cursor{begin, end});
+    while (!t.stack.empty()) {
+      Cursor& cursor = t.stack.back();
+      if (cursor.end == cursor.begin) {
+        t.stack.pop_back();
+        continue;
+      }
+      const Assignment& a = *--cursor.end;
+      uint32_t& stamp = t.filled[a.id];
+      if (stamp == t.generation) continue;
+      stamp = t.generation;
+      if (a.id < kKnownCount) {
+        t.known[a.id] = Value{a.state, a.value};
+        if (++known == kKnownCount) return true;
+      }
+      if (a.state == State::Set && macros[a.id].defined) {
+        const Macro& m = macros[a.id];
+        const Cursor expansion{macro_assignments.data() + m.begin,
+                               macro_assignments.data() + m.end};
+        // A macro set last in its line takes the line's place: a chain keeps one cursor.
+        if (cursor.end == cursor.begin)
+          t.stack.back() = expansion;
+        else
+          t.stack.push_back(expansion);
+      }
     }
+    return false;
   }
 
-  void match_frame(const Frame& frame, std::string_view path,
-                   std::vector<const Assignment*>& assigned) const {
-    std::string_view below = path;
-    if (!frame.folder.empty()) below.remove_prefix(frame.folder.size() + 1);
-    const size_t slash = below.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? below : below.substr(slash + 1);
+  // Matches the frame's lines, last first; true when every known attribute is decided.
+  bool match_frame(PerThread& t, const Frame& frame, std::string_view path, size_t name_at,
+                   size_t& known) const {
     for (auto rule = frame.rules.rbegin(); rule != frame.rules.rend(); ++rule) {
-      if (!rule->pattern) continue;
-      if (rule->pattern->match(below, name, false) == cotal::IgnoreVerdict::Ignore)
-        fill(rule->assignments, assigned);
+      if ((rule->flags & kMacro) || !matches(frame, *rule, path, name_at, sources.ignore_case))
+        continue;
+      t.matched.clear();
+      read_states(frame.states(*rule), t.matched);
+      if (t.matched.empty()) continue;
+      if (fill(t, t.matched.data(), t.matched.data() + t.matched.size(), known)) return true;
     }
+    return false;
   }
 };
 
 CheckinAttributes::CheckinAttributes(AttributeSources sources) : rules_(std::make_unique<Rules>()) {
-  Rules& r = *rules_;
-  r.sources = std::move(sources);
-  if (r.sources.info) {
-    ReadFile file = read_outside_file(*r.sources.info);
-    r.outside_safe = r.outside_safe && file.safe;
-    if (file.frame) r.outside.push_back(file.frame);
-  }
-  r.info_frames = r.outside.size();
-  for (auto path = r.sources.system_and_user.rbegin(); path != r.sources.system_and_user.rend();
-       ++path) {
-    ReadFile file = read_outside_file(*path);
-    r.outside_safe = r.outside_safe && file.safe;
-    if (file.frame) r.outside.push_back(file.frame);
-  }
-  r.outside.push_back(parse_file(kBuiltin, "", true));
-  for (const auto& frame : r.outside)
-    for (const Rule& rule : frame->rules) r.outside_rules = r.outside_rules || rule.pattern;
-
-  // Macros: the definition nearest the top of the stack wins, the last in its file.
-  const std::shared_ptr<const Rules::Folder> top = r.folder("");
-  std::vector<const Frame*> stack;
-  for (size_t i = 0; i < r.info_frames; ++i) stack.push_back(r.outside[i].get());
-  if (top->frame) stack.push_back(top->frame.get());
-  for (size_t i = r.info_frames; i < r.outside.size(); ++i) stack.push_back(r.outside[i].get());
-  for (const Frame* frame : stack)
-    for (auto rule = frame->rules.rbegin(); rule != frame->rules.rend(); ++rule)
-      if (!rule->pattern) r.macros.emplace(rule->macro, &*rule);
+  rules_->sources = std::move(sources);
 }
 
 CheckinAttributes::~CheckinAttributes() = default;
 
+namespace {
+
+// git's reading of `text` or `crlf` for the end of line.
+EndOfLine end_of_line_of(State state, std::string_view value) {
+  switch (state) {
+    case State::Unspecified: return EndOfLine::Undefined;
+    case State::Set: return EndOfLine::Text;
+    case State::Unset: return EndOfLine::Binary;
+    case State::Value:
+      if (value == "input") return EndOfLine::Text;
+      if (value == "auto") return EndOfLine::Auto;
+      return EndOfLine::Undefined;
+  }
+  return EndOfLine::Undefined;
+}
+
+}  // namespace
+
 CheckinDecision CheckinAttributes::decide(std::string_view path) const {
   Rules& r = *rules_;
+  std::call_once(r.started, [&r] { r.start(); });
   const size_t slash = path.rfind('/');
   const std::string_view rel = slash == std::string_view::npos ? "" : path.substr(0, slash);
-  Rules::Last& last = r.last.local();
-  if (!last.folder || last.rel != rel) {
-    last.folder = r.folder(rel);
-    last.rel = std::string(rel);
+  Rules::PerThread& t = r.per_thread.local();
+  if (!t.folder || t.rel != rel) {
+    t.folder = r.folder(rel);
+    t.rel = std::string(rel);
   }
-  const Rules::Folder& folder = *last.folder;
+  const Rules::Folder& folder = *t.folder;
   CheckinDecision decision;
-  decision.files_safe = folder.safe;
-  if (!folder.any_rules && !r.outside_rules) return decision;
+  if (!folder.any_patterns && !r.outside_patterns) return decision;
 
-  std::vector<const Assignment*> assigned;
-  for (size_t i = 0; i < r.info_frames; ++i) r.match_frame(*r.outside[i], path, assigned);
-  for (const Rules::Folder* f = &folder; f != nullptr; f = f->parent.get())
-    if (f->frame) r.match_frame(*f->frame, path, assigned);
-  for (size_t i = r.info_frames; i < r.outside.size(); ++i)
-    r.match_frame(*r.outside[i], path, assigned);
-
-  const auto state_of = [&](std::string_view name) -> const Assignment* {
-    for (const Assignment* a : assigned)
-      if (a->name == name) return a;
-    return nullptr;
-  };
-  const auto is = [&](std::string_view name, State state) {
-    const Assignment* a = state_of(name);
-    return a != nullptr && a->state == state;
-  };
-  // ident only when set; a filter only by name; an encoding named (set is git's error).
-  const Assignment* encoding = state_of("working-tree-encoding");
-  if (is("ident", State::Set) || is("filter", State::Value) ||
-      (encoding != nullptr && (encoding->state == State::Set ||
-                               (encoding->state == State::Value && !encoding->value.empty())))) {
-    decision.conversion = Conversion::Possible;
-    return decision;
+  if (t.filled.size() < r.macros.size()) t.filled.resize(r.macros.size());
+  if (++t.generation == 0) {  // wrapped: every old stamp could pass for new
+    std::fill(t.filled.begin(), t.filled.end(), 0);
+    t.generation = 1;
   }
-  const auto eol_of = [&](std::string_view name) {
-    const Assignment* a = state_of(name);
-    if (a == nullptr || a->state == State::Unspecified) return Eol::Undefined;
-    if (a->state == State::Set) return Eol::Text;
-    if (a->state == State::Unset) return Eol::Binary;
-    return a->value == "input" || a->value == "auto" ? Eol::Text : Eol::Undefined;
+  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t known = 0;
+  bool done = false;
+  for (size_t i = 0; i < r.info_frames && !done; ++i)
+    done = r.match_frame(t, *r.outside[i], path, name_at, known);
+  for (const Rules::Folder* f = &folder; f != nullptr && !done; f = f->parent.get())
+    if (f->frame) done = r.match_frame(t, *f->frame, path, name_at, known);
+  for (size_t i = r.info_frames; i < r.outside.size() && !done; ++i)
+    done = r.match_frame(t, *r.outside[i], path, name_at, known);
+
+  const auto value_of = [&](uint32_t id) -> const Rules::Value* {
+    return t.filled[id] == t.generation ? &t.known[id] : nullptr;
   };
-  Eol eol = eol_of("text");
-  if (eol == Eol::Undefined) eol = eol_of("crlf");
-  decision.conversion = eol == Eol::Binary ? Conversion::None : Conversion::IfCarriageReturn;
+  const auto eol_of = [&](uint32_t id) {
+    const Rules::Value* v = value_of(id);
+    return v == nullptr ? EndOfLine::Undefined : end_of_line_of(v->state, v->value);
+  };
+  EndOfLine eol = eol_of(kText);
+  if (eol == EndOfLine::Undefined) eol = eol_of(kCrlf);
+  const Rules::Value* eol_attribute = value_of(kEol);
+  if (eol != EndOfLine::Binary && eol != EndOfLine::Auto && eol_attribute != nullptr &&
+      eol_attribute->state == State::Value &&
+      (eol_attribute->value == "lf" || eol_attribute->value == "crlf"))
+    eol = EndOfLine::Text;
+  decision.end_of_line = eol;
+  const Rules::Value* ident = value_of(kIdent);
+  decision.ident = ident != nullptr && ident->state == State::Set;
+  if (const Rules::Value* encoding = value_of(kEncoding)) {
+    if (encoding->state == State::Set) decision.encoding_invalid = true;
+    if (encoding->state == State::Value) decision.encoding = encoding->value;
+  }
   return decision;
 }
 

@@ -684,4 +684,14 @@ Result<uint64_t> expanded_entry_count(const IndexFile& index, git_repository* re
   return count;
 }
 
+const IndexEntry* blob_entry(const IndexFile& index, std::string_view path) {
+  auto at = std::lower_bound(
+      index.entries.begin(), index.entries.end(), path,
+      [](const IndexEntry& entry, std::string_view wanted) { return entry.path < wanted; });
+  const IndexEntry* chosen = nullptr;
+  for (; at != index.entries.end() && at->path == path; ++at)
+    if (at->stage == 0 || (at->stage == 2 && chosen == nullptr)) chosen = &*at;
+  return chosen;
+}
+
 }  // namespace rg::git

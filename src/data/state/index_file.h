@@ -82,6 +82,10 @@ using SharedIndexLoader = std::function<Result<std::string>(const std::string& h
 // which we do not understand", "bad index file sha1 signature", "index file corrupt", ...).
 Result<IndexFile> parse_index(std::string_view bytes, const SharedIndexLoader& load_shared);
 
+// The entry git reads a path's blob from: the merged one, else "ours" of a conflict; null when
+// the index has neither.
+const IndexEntry* blob_entry(const IndexFile& index, std::string_view path);
+
 // Reads the index at `path` (its shared index, if split, from the same folder). None when the
 // file does not exist, which git reads as an empty index. Only a regular file is read, opened
 // without blocking. Failure: the operating system's error or the parse error.

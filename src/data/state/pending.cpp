@@ -1,7 +1,9 @@
 #include "data/state/pending.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <git2/sys/repository.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_invoke.h>
@@ -20,6 +22,7 @@
 #include "data/objects/config_snapshot.h"
 #include "data/objects/file_mode.h"
 #include "data/state/checkin_attributes.h"
+#include "data/state/checkin_conversion.h"
 #include "data/state/index_file.h"
 #include "data/state/worktree_compare.h"
 #include "fileio/file.h"
@@ -83,12 +86,20 @@ ObjectId finish_id(Sha1& digest) {
   return id;
 }
 
-// The blob id of the regular file at `full` as it is stored when no conversion applies. None
-// when `stop_at_cr` and the content holds a carriage return, which a conversion may change.
-// Opened without following a link and without blocking: anything but a regular file is an
-// error, as is a file whose size changes while it is read.
-Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr) {
-  fileio::Outcome<fileio::File> file = fileio::open_regular(full.c_str(), fileio::Links::Refuse);
+// A work-tree file: its name in the folder open as `folder`, and its path for messages.
+struct WorkFile {
+  int folder;
+  const char* name;
+  std::string_view relative;
+};
+
+// The blob id of the regular file `at` as it is stored when no conversion applies. None when
+// `stop_at_cr` and the content holds a carriage return, which a conversion may change. Opened
+// without following a link and without blocking: anything but a regular file is an error, as
+// is a file whose size changes while it is read.
+Result<std::optional<ObjectId>> hash_as_is(const WorkFile& at, bool stop_at_cr) {
+  fileio::Outcome<fileio::File> file =
+      fileio::open_regular_at(at.folder, at.name, fileio::Links::Refuse);
   if (!file.ok()) return file_error(file.failure());
   const struct stat& st = file->status();
   Sha1 digest;
@@ -106,56 +117,75 @@ Result<std::optional<ObjectId>> hash_as_is(const fs::path& full, bool stop_at_cr
     total += uint64_t(*n);
   }
   if (total != uint64_t(st.st_size))
-    return Error(fmt::format("'{}' changed while it was read", full.native()));
+    return Error(fmt::format("'{}' changed while it was read", at.relative));
   return std::optional<ObjectId>(finish_id(digest));
 }
 
-// Hashes work-tree files as `git add` would store them, from many threads at once. Where the
-// attributes say no conversion applies, from our own reading of the file; elsewhere through the
-// library's filters (end of line and ident from core.autocrlf, core.eol and the attributes) on
-// a handle of the calling thread's own. A filter driver named by the attributes is never run,
-// as the library has none registered.
+// The bytes of the regular file `at` (a link is not followed), or an error; a file whose size
+// changes while it is read is an error too.
+Result<std::string> read_work_file(const WorkFile& at) {
+  fileio::Outcome<fileio::File> file =
+      fileio::open_regular_at(at.folder, at.name, fileio::Links::Refuse);
+  if (!file.ok()) return file_error(file.failure());
+  const uint64_t size = uint64_t(file->status().st_size);
+  fileio::Outcome<std::string> read = fileio::read_all(*file, fileio::Extent::ReportedSize);
+  if (!read.ok()) return file_error(read.failure());
+  std::string text = std::move(read).value_or_none().value_or(std::string());
+  if (text.size() != size) return Error(fmt::format("'{}' changed while it was read", at.relative));
+  return text;
+}
+
+ObjectId blob_id(std::string_view content) {
+  Sha1 digest;
+  start_blob(digest, content.size());
+  digest.update(content);
+  return finish_id(digest);
+}
+
+// Hashes work-tree files as `git add` would store them, from many threads at once, converted
+// by our own reading of the attributes (a filter driver named there is never run). Content
+// that no conversion can change is hashed as it is read.
 class Hasher {
  public:
   Hasher(git_repository* repo, const fs::path& work_tree, const ConfigSnapshot& config,
-         const IndexFile& index)
-      : repo_(repo), work_tree_(work_tree), index_(index), attributes_(sources(config)) {}
+         const IndexFile& index, AutoCrlf autocrlf, bool ignore_case)
+      : repo_(repo),
+        work_tree_(work_tree),
+        index_(index),
+        autocrlf_(autocrlf),
+        attributes_(sources(config, ignore_case)) {}
 
   Result<ObjectId> operator()(std::string_view relative, uint32_t index_mode) const {
-    const fs::path full = work_tree_ / relative;
+    const size_t slash = relative.rfind('/');
+    Folder& folder = folders_.local();
+    RG_TRY_STATUS(folder.open(work_tree_.native(),
+                              slash == std::string_view::npos ? "" : relative.substr(0, slash)));
+    folder.name.assign(relative.substr(slash == std::string_view::npos ? 0 : slash + 1));
+    const WorkFile at{folder.fd, folder.name.c_str(), relative};
     if (mode_type(index_mode) == kModeLink) {
       std::string target(4096, '\0');
-      const ssize_t n = ::readlink(full.c_str(), target.data(), target.size());
+      const ssize_t n = ::readlinkat(at.folder, at.name, target.data(), target.size());
       if (n < 0) return os_error(errno);
-      Sha1 digest;
-      start_blob(digest, uint64_t(n));
-      digest.update(std::string_view(target.data(), size_t(n)));
-      return finish_id(digest);
+      return blob_id(std::string_view(target.data(), size_t(n)));
     }
-    const CheckinDecision decision = attributes_.decide(relative);
-    if (decision.conversion != Conversion::Possible) {
-      RG_TRY(std::optional<ObjectId> id,
-             hash_as_is(
-                 full, decision.conversion == Conversion::IfCarriageReturn && decision.files_safe));
+    const CheckinConversion conversion =
+        checkin_conversion(attributes_.decide(relative), autocrlf_);
+    if (conversion.refused) return Error("true/false are no valid working-tree-encodings");
+    if (conversion.stores_as_is() || (!conversion.ident && conversion.encoding.empty())) {
+      // Without CR the end-of-line conversion leaves the content as it is.
+      RG_TRY(std::optional<ObjectId> id, hash_as_is(at, !conversion.stores_as_is()));
       if (id) return *id;
     }
-    // An attribute file that is no regular file: the content as it is, unconverted, since the
-    // library's filters would block opening it.
-    if (!decision.files_safe) {
-      RG_TRY(std::optional<ObjectId> id, hash_as_is(full, false));
-      return *id;
-    }
-    RG_TRY(git_repository * repo, filter_repository());
-    git_oid oid;
-    RG_TRY_STATUS(check(git_repository_hashfile(&oid, repo, full.c_str(), GIT_OBJECT_BLOB,
-                                                std::string(relative).c_str())));
-    return ObjectId::from(oid);
+    RG_TRY(std::string content, read_work_file(at));
+    content = convert_for_checkin(std::move(content), conversion,
+                                  [&] { return index_has_crlf(relative); });
+    return blob_id(content);
   }
 
  private:
-  AttributeSources sources(const ConfigSnapshot& config) const {
+  AttributeSources sources(const ConfigSnapshot& config, bool ignore_case) const {
     AttributeSources out;
-    // The files the library's filters would read, found as the library finds them.
+    // The user's and the system's files, found as the library finds them.
     for (const fs::path& folder : ConfigSnapshot::search_folders(GIT_CONFIG_LEVEL_SYSTEM))
       out.system_and_user.push_back((folder / "gitattributes").string());
     if (std::optional<std::string> file =
@@ -167,72 +197,77 @@ class Hasher {
     out.info = (fs::path(git_repository_commondir(repo_)) / "info/attributes").string();
     out.work_tree = work_tree_.string();
     out.index = &index_;
-    out.read_blob = [this](const ObjectId& id) -> std::optional<std::string> {
-      Result<ThreadHandle*> handle = thread_handle();
-      if (!handle.ok()) return std::nullopt;
-      git_blob* raw = nullptr;
-      const git_oid oid = id.oid();
-      if (git_blob_lookup(&raw, (*handle)->repo.get(), &oid) < 0) {
-        git_error_clear();
-        return std::nullopt;
-      }
-      Ptr<git_blob> blob(raw);
-      return std::string(static_cast<const char*>(git_blob_rawcontent(raw)),
-                         size_t(git_blob_rawsize(raw)));
-    };
+    out.read_blob = [this](const ObjectId& id) { return read_blob(id); };
+    out.ignore_case = ignore_case;
     return out;
   }
 
-  // A library handle of the calling thread's own: handles are not shared between threads.
-  struct ThreadHandle {
-    Ptr<git_repository> repo;
-    Ptr<git_index> memory;  // the index the library's filters read, when it cannot
-    bool filters_ready = false;
-  };
-
-  Result<ThreadHandle*> thread_handle() const {
-    ThreadHandle& handle = handles_.local();
-    if (!handle.repo) {
-      RG_TRY(handle.repo, clone_handle(repo_));
+  std::optional<BlobText> read_blob(const ObjectId& id) const {
+    Result<git_repository*> repo = thread_repository();
+    if (!repo.ok()) return std::nullopt;
+    git_blob* raw = nullptr;
+    const git_oid oid = id.oid();
+    if (git_blob_lookup(&raw, *repo, &oid) < 0) {
+      git_error_clear();
+      return std::nullopt;
     }
-    return &handle;
+    // The blob's own buffer, kept as long as its reader needs it: no copy of a large file.
+    std::shared_ptr<const git_blob> blob(
+        raw, [](const git_blob* b) { git_blob_free(const_cast<git_blob*>(b)); });
+    const std::string_view bytes(static_cast<const char*>(git_blob_rawcontent(raw)),
+                                 size_t(git_blob_rawsize(raw)));
+    return BlobText{std::move(blob), bytes};
   }
 
-  // The library's filters look into the index (attribute files kept only there, and whether
-  // the stored file has carriage returns). The library refuses split and sparse indexes: then
-  // the handle gets an index in memory made from our reading of the file.
-  Result<git_repository*> filter_repository() const {
-    RG_TRY(ThreadHandle * handle, thread_handle());
-    if (handle->filters_ready) return handle->repo.get();
-    git_index* own = nullptr;
-    if (git_repository_index(&own, handle->repo.get()) == 0) {
-      git_index_free(own);
-      handle->filters_ready = true;
-      return handle->repo.get();
+  // Whether the index's blob for the path is text with CRLF, which text=auto leaves as it is.
+  bool index_has_crlf(std::string_view relative) const {
+    const IndexEntry* chosen = blob_entry(index_, relative);
+    if (chosen == nullptr) return false;
+    std::optional<BlobText> blob = read_blob(chosen->id);
+    return blob && holds_crlf_text(blob->bytes);
+  }
+
+  // The folder of the last file a thread hashed, kept open: files come in index order, and
+  // opening each by its whole path walked every folder of the work tree's own path again (a
+  // tenth of the processor time of 1,000,000 racy files).
+  struct Folder {
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() {
+      if (fd >= 0) ::close(fd);
     }
-    git_error_clear();
-    git_index* raw = nullptr;
-    RG_TRY_STATUS(check(git_index_new(&raw)));
-    Ptr<git_index> memory(raw);
-    for (const IndexEntry& entry : index_.entries) {
-      if (entry.stage != 0 || entry.is_sparse_directory()) continue;
-      git_index_entry copy{};
-      copy.mode = entry.mode;
-      copy.id = entry.id.oid();
-      copy.path = entry.path.data();  // the store ends every path with a NUL
-      RG_TRY_STATUS(check(git_index_add(memory.get(), &copy)));
+    Status open(const std::string& work_tree, std::string_view folder) {
+      if (fd >= 0 && rel == folder) return Status();
+      if (fd >= 0) ::close(fd);
+      rel.assign(folder);
+      const std::string path = folder.empty() ? work_tree : work_tree + "/" + rel;
+      fd = ::open(path.c_str(),
+                  O_PATH | O_DIRECTORY | O_CLOEXEC | (folder.empty() ? 0 : O_NOFOLLOW));
+      if (fd < 0) return os_error(errno);
+      return Status();
     }
-    RG_TRY_STATUS(check(git_repository_set_index(handle->repo.get(), memory.get())));
-    handle->memory = std::move(memory);
-    handle->filters_ready = true;
-    return handle->repo.get();
+    std::string rel;
+    int fd = -1;
+    std::string name;  // the file's name in it, as the last hash left it
+  };
+
+  // A library handle of the calling thread's own: handles are not shared between threads.
+  Result<git_repository*> thread_repository() const {
+    Ptr<git_repository>& handle = handles_.local();
+    if (!handle) {
+      RG_TRY(handle, clone_handle(repo_));
+    }
+    return handle.get();
   }
 
   git_repository* repo_;
   fs::path work_tree_;
   const IndexFile& index_;
-  // Before the attributes, which read index-only attribute files through it as they start.
-  mutable tbb::enumerable_thread_specific<ThreadHandle> handles_;
+  AutoCrlf autocrlf_;
+  // Before the attributes, whose index-only files are blobs read through them.
+  mutable tbb::enumerable_thread_specific<Ptr<git_repository>> handles_;
+  mutable tbb::enumerable_thread_specific<Folder> folders_;
   CheckinAttributes attributes_;
 };
 
@@ -380,7 +415,14 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
     RG_TRY_STATUS(expand_sparse_directories(index, repo, present));
   }
 
-  Hasher hasher(repo, work_tree, config.repo, index);
+  AutoCrlf autocrlf = AutoCrlf::False;
+  if (std::optional<std::string> value = config.get("core.autocrlf");
+      value && ::strcasecmp(value->c_str(), "input") == 0)
+    autocrlf = AutoCrlf::Input;
+  else if (config.flag("core.autocrlf", false))
+    autocrlf = AutoCrlf::True;
+  const bool ignore_case = config.flag("core.ignorecase", false);
+  Hasher hasher(repo, work_tree, config.repo, index, autocrlf, ignore_case);
   const std::map<std::string, SubmoduleIgnore, std::less<>> rules =
       submodule_rules(work_tree, config.repo);
   std::optional<SubmoduleIgnore> default_rule;
@@ -412,7 +454,7 @@ Result<PendingInfo> count_in(git_repository* repo, const std::optional<std::stri
   request.info_exclude = (fs::path(git_repository_commondir(repo)) / "info/exclude").string();
   request.excludes_file = excludes_file;
   request.mode = mode;
-  request.ignore_case = config.flag("core.ignorecase", false);
+  request.ignore_case = ignore_case;
   // As many of the pool's threads as the tracked files can use: a work tree of a few files is
   // compared and walked on this thread alone.
   with_pool_threads(index.entries.size() / kEntriesPerThread, [&] {

@@ -6,6 +6,7 @@ add_library(repoglim_repostate STATIC
   data/state/head.cpp
   data/state/index_file.cpp
   data/state/checkin_attributes.cpp
+  data/state/checkin_conversion.cpp
   data/state/pending.cpp
   data/state/worktree_compare.cpp
   data/state/remote.cpp

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "data/objects/file_mode.h"
+#include "util/worker_pool.h"
 
 namespace rg::git {
 namespace {
 
-enum class Verdict : uint8_t { Skip, Clean, Deleted, Modified, Submodule };
+// `Content`: the stat data cannot tell; the file is hashed in a second pass.
+enum class Verdict : uint8_t { Skip, Clean, Deleted, Modified, Submodule, Content };
 
 // Whether every folder above `relative` is a real folder, not a link to one: a file reached
 // through a linked folder is not the tracked file (git counts it as deleted). `known_good` is
@@ -106,7 +108,7 @@ Verdict by_content(const IndexEntry& entry, const CompareServices& services) {
 }
 
 Verdict judge(const IndexEntry& entry, const IndexFile& index, const CompareSettings& settings,
-              const CompareServices& services, Chunk& chunk) {
+              Chunk& chunk) {
   if (entry.stage != 0 || entry.intent_to_add || entry.is_sparse_directory() ||
       entry.assume_unchanged)
     return Verdict::Skip;
@@ -129,12 +131,12 @@ Verdict judge(const IndexEntry& entry, const IndexFile& index, const CompareSett
     // Written in the second the index was written, or later: a change in that second leaves
     // the stat data equal, so only the content can tell.
     const bool racy = index.mtime_s != 0 && index.mtime_s <= int64_t(entry.stat.mtime_s);
-    return racy ? by_content(entry, services) : Verdict::Clean;
+    return racy ? Verdict::Content : Verdict::Clean;
   }
   // A recorded size of 0 may be git's mark for an entry it could not trust (or one added
   // without stat data): only then does a different size need the content.
   if (entry.stat.size != uint32_t(st.st_size) && entry.stat.size != 0) return Verdict::Modified;
-  return by_content(entry, services);
+  return Verdict::Content;
 }
 
 }  // namespace
@@ -150,8 +152,23 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
                     [&](const tbb::blocked_range<size_t>& range) {
                       Chunk chunk(root);
                       for (size_t i = range.begin(); i != range.end(); ++i)
-                        verdicts[i] = judge(entries[i], index, settings, services, chunk);
+                        verdicts[i] = judge(entries[i], index, settings, chunk);
                     });
+  std::vector<uint32_t> to_hash;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (verdicts[i] == Verdict::Content) to_hash.push_back(uint32_t(i));
+  // Hashing on at most 6 threads: every open and close takes the process's one lock on its
+  // table of descriptors. On the all-racy trees (every file hashed; 15 cores, a loaded machine)
+  // 15 threads spent 40-60 % of their time spinning on it; 1,000,000 files took 9.8 s of
+  // processor time with 8 threads, 7.7 s with 6 and 7.6 s with 4, for 1.3, 1.4 and 1.9 s of
+  // wall time. The stat calls above take no such lock and use every thread.
+  with_pool_threads(6, [&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, to_hash.size(), 32),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                        for (size_t k = range.begin(); k != range.end(); ++k)
+                          verdicts[to_hash[k]] = by_content(entries[to_hash[k]], services);
+                      });
+  });
   if (root >= 0) ::close(root);
 
   TrackedChanges changes;
@@ -159,7 +176,8 @@ TrackedChanges compare_work_tree(const IndexFile& index, const std::filesystem::
     const IndexEntry& entry = entries[i];
     switch (verdicts[i]) {
       case Verdict::Skip:
-      case Verdict::Clean: break;
+      case Verdict::Clean:
+      case Verdict::Content: break;
       case Verdict::Deleted: ++changes.deleted; break;
       case Verdict::Modified: ++changes.modified; break;
       case Verdict::Submodule:

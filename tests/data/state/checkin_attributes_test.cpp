@@ -10,6 +10,16 @@
 namespace rg::git {
 namespace {
 
+// What a decision lets the hasher do, in short.
+enum class Conversion { None, IfCarriageReturn, Possible };
+
+Conversion conversion_of(const CheckinDecision& decision) {
+  if (decision.ident || !decision.encoding.empty() || decision.encoding_invalid)
+    return Conversion::Possible;
+  return decision.end_of_line == EndOfLine::Binary ? Conversion::None
+                                                   : Conversion::IfCarriageReturn;
+}
+
 const char* name_of(Conversion conversion) {
   switch (conversion) {
     case Conversion::None: return "none";
@@ -45,7 +55,7 @@ TEST(CheckinAttributes, ReadsTheLinesOfAnAttributeFileAsGitDoes) {
       {"text decides before crlf", "* text -crlf\n", "a.txt", Conversion::IfCarriageReturn},
       {"ident", "* ident\n", "a.txt", Conversion::Possible},
       {"ident with a value is not set", "* ident=yes\n", "a.txt", Conversion::IfCarriageReturn},
-      {"a filter by name", "* -text filter=lfs\n", "a.txt", Conversion::Possible},
+      {"a filter by name is never run", "* -text filter=lfs\n", "a.txt", Conversion::None},
       {"a filter without a name", "* -text filter\n", "a.txt", Conversion::None},
       {"an encoding", "* working-tree-encoding=UTF-16\n", "a.txt", Conversion::Possible},
       {"a negative pattern is passed over", "!*.txt -text\n", "a.txt",
@@ -65,14 +75,21 @@ TEST(CheckinAttributes, ReadsTheLinesOfAnAttributeFileAsGitDoes) {
       {"a folder pattern matches no file", "d/ -text\n", "d/a.txt", Conversion::IfCarriageReturn},
       {"a path pattern", "d/*.txt -text\n", "d/a.txt", Conversion::None},
       {"CRLF line ends", "*.txt -text\r\n", "a.txt", Conversion::None},
+      {"a name beginning builtin_ is a name like any other", "[attr]builtin_x -text\n* builtin_x\n",
+       "a.txt", Conversion::None},
+      {"a NUL ends its line", std::string("*.txt -text\0 bad@name\n", 22), "a.txt",
+       Conversion::None},
+      {"a chain of macros", "[attr]a b\n[attr]b c\n[attr]c -text\n* a\n", "a.txt",
+       Conversion::None},
+      {"a macro unset on the way stops the chain",
+       "[attr]a -b c\n[attr]b ident\n[attr]c -text\n* a\n", "a.txt", Conversion::None},
   };
   for (const Row& row : rows) {
     test::TempDir dir;
     dir.write(".gitattributes", row.file);
     const CheckinAttributes attributes(in(dir));
-    const CheckinDecision decision = attributes.decide(row.path);
-    EXPECT_STREQ(name_of(decision.conversion), name_of(row.expected)) << row.what;
-    EXPECT_TRUE(decision.files_safe) << row.what;
+    EXPECT_STREQ(name_of(conversion_of(attributes.decide(row.path))), name_of(row.expected))
+        << row.what;
   }
 }
 
@@ -96,20 +113,44 @@ TEST(CheckinAttributes, NearerFilesWinAndMacrosComeFromTheTopOnly) {
       {"a.c", Conversion::None},                    // the user's file over the system's
   };
   for (const auto& [path, expected] : cases)
-    EXPECT_STREQ(name_of(attributes.decide(path).conversion), name_of(expected)) << path;
+    EXPECT_STREQ(name_of(conversion_of(attributes.decide(path))), name_of(expected)) << path;
 }
 
-TEST(CheckinAttributes, AFifoInPlaceOfAFileIsNeverOpenedAndMarksItsFolderUnsafe) {
+TEST(CheckinAttributes, ReadsAnIndexBlobAsOneCStringAsGitDoes) {
+  // No byte-order mark skipped, nothing read past the first NUL.
+  static const char kBlob[] = "\xEF\xBB\xBF* ident\n*.c -text\n*.h -text\0\n*.md -text\n";
+  const std::string blob(kBlob, sizeof kBlob - 1);
   test::TempDir dir;
+  IndexFile index;
+  IndexEntry entry;
+  entry.path = index.paths.keep(".gitattributes");
+  entry.mode = 0100644;
+  index.entries.push_back(entry);
+  AttributeSources sources = in(dir);
+  sources.index = &index;
+  sources.read_blob = [&](const ObjectId&) { return std::optional<BlobText>({nullptr, blob}); };
+  const CheckinAttributes attributes(std::move(sources));
+  const std::pair<const char*, Conversion> cases[] = {
+      {"a.txt", Conversion::IfCarriageReturn},
+      {"b.c", Conversion::None},
+      {"c.h", Conversion::None},
+      {"d.md", Conversion::IfCarriageReturn},
+  };
+  for (const auto& [path, expected] : cases)
+    EXPECT_STREQ(name_of(conversion_of(attributes.decide(path))), name_of(expected)) << path;
+}
+
+TEST(CheckinAttributes, AFifoInPlaceOfAFileIsNeverOpenedAndGivesNoRules) {
+  test::TempDir dir;
+  dir.write(".gitattributes", "*.txt -text\n");
   dir.write("d/.gitattributes", "");
   dir.write("other/x", "");
   std::filesystem::remove(dir.path() / "d/.gitattributes");
   ASSERT_EQ(::mkfifo((dir.path() / "d/.gitattributes").c_str(), 0600), 0);
   const CheckinAttributes attributes(in(dir));
-  EXPECT_FALSE(attributes.decide("d/a.txt").files_safe);
-  EXPECT_FALSE(attributes.decide("d/e/a.txt").files_safe);
-  EXPECT_TRUE(attributes.decide("other/a.txt").files_safe);
-  EXPECT_TRUE(attributes.decide("a.txt").files_safe);
+  for (const char* path : {"d/a.txt", "d/e/a.txt", "other/a.txt", "a.txt"})
+    EXPECT_STREQ(name_of(conversion_of(attributes.decide(path))), name_of(Conversion::None))
+        << path;
 }
 
 }  // namespace

@@ -128,6 +128,97 @@ void build(Scenario& s, const TestRepo& r, std::vector<std::string>& files,
   if (s.chance(20)) r.run({"update-index", "--index-version", "4"});
 }
 
+// Files staged under conversion attributes drawn at random (staged, so they count nowhere
+// until their work-tree side changes), then touched or rewritten, with the attributes,
+// core.autocrlf and core.safecrlf drawn again afterwards, so index blobs and attributes need
+// not agree. git's `add` refuses some content (a byte-order mark an encoding forbids): such a
+// file simply stays untracked.
+void draw_conversions(Scenario& s, const TestRepo& r) {
+  const char* const attributes[] = {"text",
+                                    "-text",
+                                    "text=auto",
+                                    "eol=crlf",
+                                    "eol=lf",
+                                    "text eol=crlf",
+                                    "text=auto eol=lf",
+                                    "crlf",
+                                    "-crlf",
+                                    "crlf=input",
+                                    "ident",
+                                    "binary",
+                                    "filter=nothing",
+                                    "!text",
+                                    "working-tree-encoding=UTF-16LE",
+                                    "working-tree-encoding=UTF-16",
+                                    "working-tree-encoding=latin-1",
+                                    "text working-tree-encoding=UTF-16LE",
+                                    "working-tree-encoding=utf-8",
+                                    "working-tree-encoding=UTF-32BE"};
+  const char* const patterns[] = {"*.t", "*.T", "a*", "[ab].t", "sub/*.t", "\"b.t\"", "*"};
+  const auto rules = [&] {
+    std::string out;
+    for (size_t n = 1 + s.pick(3); n > 0; --n)
+      out += std::string(patterns[s.pick(std::size(patterns))]) + " " +
+             attributes[s.pick(std::size(attributes))] + "\n";
+    return out;
+  };
+  const auto utf16 = [](std::string_view ascii, bool bom) {
+    std::string out = bom ? "\xFF\xFE" : "";
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string contents[] = {"one\ntwo\n",
+                                  "one\r\ntwo\r\n",
+                                  "one\r\ntwo\n",
+                                  "one\rtwo\n",
+                                  "$Id$\n",
+                                  "$Id: abc $\r\n",
+                                  utf16("hi\r\n", false),
+                                  utf16("hi\n", true),
+                                  std::string("a\r\n\0", 4),
+                                  "caf\xE9\r\n",
+                                  "odd\n\n\n"};
+  const char* const autocrlf[] = {"false", "true", "input"};
+  const char* const safecrlf[] = {"false", "true", "warn"};
+  const std::string folder = "src/conv/";
+  // Inside the cone of the sparse layouts; a change may have put a file in its place.
+  const fs::file_status src = fs::symlink_status(r.path() / "src");
+  if (fs::exists(src) && !fs::is_directory(src)) return;
+  r.write(folder + ".gitattributes", rules());
+  r.run({"config", "core.autocrlf", autocrlf[s.pick(3)]});
+  const std::map<std::string, std::optional<std::string>> env{{"GIT_CONFIG_NOSYSTEM", "1"},
+                                                              {"GIT_CONFIG_GLOBAL", "/dev/null"}};
+  std::vector<std::string> staged;
+  for (const char* name : {"a.t", "b.t", "c.T", "sub/a.t", "sub/d.x"}) {
+    const std::string path = folder + name;
+    r.write(path, contents[s.pick(std::size(contents))]);
+    const test::RunResult added =
+        test::run_binary("git", {"-C", r.path().string(), "add", path}, std::nullopt, env);
+    if (added.exit_code == 0) staged.push_back(path);
+  }
+  if (s.chance(50)) r.write(folder + ".gitattributes", rules());
+  if (s.chance(30)) r.run({"config", "core.autocrlf", autocrlf[s.pick(3)]});
+  r.run({"config", "core.safecrlf", safecrlf[s.pick(3)]});
+  for (const std::string& path : staged) {
+    const fs::path full = r.path() / path;
+    switch (s.pick(4)) {
+      case 0: break;
+      case 1: fs::last_write_time(full, fs::last_write_time(full) + std::chrono::hours(1)); break;
+      case 2: {  // the other line ends, the same size where there are none
+        std::string content = test::read_file(full), flipped;
+        for (size_t i = 0; i < content.size(); ++i) {
+          if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
+          if (content[i] == '\n' && (i == 0 || content[i - 1] != '\r')) flipped += '\r';
+          flipped += content[i];
+        }
+        r.write(path, flipped);
+        break;
+      }
+      case 3: r.write(path, contents[s.pick(std::size(contents))]); break;
+    }
+  }
+}
+
 void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
   const fs::path root = r.path();
   const size_t edits = 1 + s.pick(8);
@@ -232,6 +323,7 @@ void change(Scenario& s, const TestRepo& r, std::vector<std::string>& files) {
     maybe_write("SRC/Other-case.c", "in a tracked folder of another case");
     maybe_write("Docs/new/x.c", "a new folder in a tracked folder of another case");
   }
+  if (s.chance(50)) draw_conversions(s, r);
 }
 
 enum class Layout {

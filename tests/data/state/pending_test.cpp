@@ -136,6 +136,206 @@ TEST(CountPending, CountsTheWorkTreeAgainstTheIndexAsGitDoes) {
   }
 }
 
+// New times, same bytes: only the content, as a check-in converts it, can tell.
+void touch(const TestRepo& repo, const std::string& path) {
+  fs::last_write_time(repo.path() / path,
+                      fs::last_write_time(repo.path() / path) + std::chrono::hours(1));
+}
+
+void commit_all(const TestRepo& repo) {
+  repo.run({"add", "."});
+  repo.run({"commit", "-q", "-m", "files"});
+}
+
+// Commits .gitattributes alone: the files before it stay stored as they were.
+void commit_attributes(const TestRepo& repo, std::string_view rules) {
+  repo.write(".gitattributes", rules);
+  repo.run({"add", ".gitattributes"});
+  repo.run({"commit", "-q", "-m", "attributes"});
+}
+
+// Attribute files of `count` chained macros, the last setting ident, and `files` files that
+// hold an expanded ident (stored collapsed), all touched: each must be hashed through the
+// whole chain.
+void macro_chain(const TestRepo& r, size_t count, size_t files) {
+  std::string rules;
+  for (size_t i = 0; i + 1 < count; ++i)
+    rules += "[attr]m" + std::to_string(i) + " m" + std::to_string(i + 1) + "\n";
+  rules += "[attr]m" + std::to_string(count - 1) + " ident\n* m0\n";
+  r.write(".gitattributes", rules);
+  for (size_t i = 0; i < files; ++i) r.write("f" + std::to_string(i), "$Id: x $\n");
+  commit_all(r);
+  for (size_t i = 0; i < files; ++i) touch(r, "f" + std::to_string(i));
+}
+
+// UTF-16LE without a byte-order mark.
+std::string utf16le(std::string_view ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+TEST(CountPending, ConvertsContentForTheCheckInAsGitDoes) {
+  const Case cases[] = {
+      {"ignoreCase: an attribute pattern of another case, a read-tree index",
+       [](const TestRepo& r) {
+         r.run({"config", "core.ignoreCase", "true"});
+         r.write(".gitattributes", "*.TXT ident\n");
+         r.write("a.txt", "$Id: x $\n");
+         commit_all(r);
+         r.run({"read-tree", "HEAD"});
+       },
+       {0, 0, 0}},
+      {"ignoreCase: a bracketed capital matches only itself, as in git",
+       [](const TestRepo& r) {
+         r.run({"config", "core.ignoreCase", "true"});
+         r.write(".gitattributes", "[A].txt ident\nb\\B.txt ident\n");
+         r.write("a.txt", "$Id: x $\n");
+         r.write("bb.txt", "$Id: x $\n");
+         commit_all(r);
+         r.run({"read-tree", "HEAD"});
+       },
+       {0, 0, 0}},
+      {"skip-worktree .gitattributes missing, a read-tree index: the index's copy",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "*.txt ident\n");
+         r.write("a.txt", "$Id: x $\n");
+         commit_all(r);
+         r.run({"read-tree", "HEAD"});
+         r.run({"update-index", "--skip-worktree", ".gitattributes"});
+         fs::remove(r.path() / ".gitattributes");
+       },
+       {0, 0, 0}},
+      {"core.safecrlf=true, text, mixed line ends, stale stat data",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "f text\n");
+         r.write("f", "one\r\ntwo\nthree\r\n");
+         commit_all(r);
+         r.run({"config", "core.safecrlf", "true"});
+         touch(r, "f");
+       },
+       {0, 0, 0}},
+      {"core.safecrlf=true without text: the stored CRLF stays",
+       [](const TestRepo& r) {
+         r.write("f", "one\r\ntwo\n");
+         commit_all(r);
+         r.run({"config", "core.safecrlf", "true"});
+         r.run({"config", "core.autocrlf", "true"});
+         touch(r, "f");
+       },
+       {0, 0, 0}},
+      {"quoted patterns and CRLF content",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "\"f\" text\n\"\\147\" text\n");
+         r.write("f", "one\r\ntwo\r\n");
+         r.write("g", "one\r\ntwo\r\n");
+         commit_all(r);
+         touch(r, "f");
+         touch(r, "g");
+       },
+       {0, 0, 0}},
+      {"text=auto: an index blob with CRLF keeps the CRs",
+       [](const TestRepo& r) {
+         r.write("f", "one\r\ntwo\r\n");
+         r.write("binary", std::string("one\r\n\0", 6));
+         commit_all(r);
+         commit_attributes(r, "* text=auto\n");
+         touch(r, "f");
+         touch(r, "binary");
+       },
+       {0, 0, 0}},
+      {"text=auto: CRLF content stored as LF",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "* text=auto\n");
+         r.write("f", "one\r\ntwo\r\n");
+         r.write("lone-cr", "one\rtwo\r\n");  // looks binary: stored as it is
+         commit_all(r);
+         touch(r, "f");
+         touch(r, "lone-cr");
+       },
+       {0, 0, 0}},
+      {"working-tree-encoding=UTF-16LE: UTF-16 content stored as UTF-8",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "*.txt working-tree-encoding=UTF-16LE\n");
+         r.write("u.txt", utf16le("hello\n"));
+         commit_all(r);
+         touch(r, "u.txt");
+       },
+       {0, 0, 0}},
+      {"working-tree-encoding=UTF-16LE: UTF-8 content committed before it",
+       [](const TestRepo& r) {
+         r.write("u.txt", "hello!\n\n");
+         commit_all(r);
+         commit_attributes(r, "*.txt working-tree-encoding=UTF-16LE\n");
+         touch(r, "u.txt");
+       },
+       {0, 0, 1}},
+      {"working-tree-encoding: content that does not convert is compared as it is",
+       [](const TestRepo& r) {
+         r.write("odd.txt", "odd\n\n");                    // a cut-off UTF-16 unit
+         r.write("bom.txt", "\xFF\xFE" + utf16le("x\n"));  // a mark UTF-16LE forbids
+         r.write("nobom.u16", utf16le("x\n"));             // no mark, which UTF-16 needs
+         r.write("bom.u16", "\xFF\xFE" + utf16le("x\n"));  // converted: not the blob
+         r.write("latin.l1", "caf\xE9\n");                 // converted: not the blob
+         commit_all(r);
+         commit_attributes(
+             r,
+             "*.txt working-tree-encoding=UTF-16LE\n*.u16 working-tree-encoding=utf16\n"
+             "*.l1 working-tree-encoding=latin-1\n");
+         for (const char* f : {"odd.txt", "bom.txt", "nobom.u16", "bom.u16", "latin.l1"})
+           touch(r, f);
+       },
+       {0, 0, 2}},
+      {"working-tree-encoding spelled as UTF-8, and ISO-8859-1 content",
+       [](const TestRepo& r) {
+         r.write(".gitattributes",
+                 "*.u8 working-tree-encoding=Utf8\n*.l1 "
+                 "working-tree-encoding=ISO-8859-1 text\n");
+         r.write("a.u8", "\xFF not UTF-8\n");
+         r.write("b.l1", "caf\xE9\r\n");
+         commit_all(r);
+         touch(r, "a.u8");
+         touch(r, "b.l1");
+       },
+       {0, 0, 0}},
+      {"ident: expanded forms collapse, a line break keeps one",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "* ident\n");
+         r.write("f", "$Id$ $Id: abc $\n$Id: open\n$ $Id:$\n");
+         r.write("g", "$Id: open\n$\n");
+         commit_all(r);
+         // The same size: only the content can tell.
+         r.write("f", "$Id:$ $Id: abc$\n$Id: open\n$ $Id:$\n");
+         r.write("g", "$Id: shut\n$\n");
+       },
+       {0, 0, 1}},  // g
+      {"a .gitattributes that is a symbolic link: the index's copy",
+       [](const TestRepo& r) {
+         r.write(".gitattributes", "*.txt ident\n");
+         r.write("a.txt", "$Id: x $\n");
+         commit_all(r);
+         r.write(".git/other-attributes", "*.txt -ident\n");
+         fs::remove(r.path() / ".gitattributes");
+         fs::create_symlink(".git/other-attributes", r.path() / ".gitattributes");
+         touch(r, "a.txt");
+       },
+       {0, 0, 1}},  // the link itself is a type change
+      {"a chain of 40,000 macros, 50 files to hash",
+       [](const TestRepo& r) { macro_chain(r, 40000, 50); },
+       {0, 0, 0}},
+      {"a chain of 20,000 macros, 600 files to hash",
+       [](const TestRepo& r) { macro_chain(r, 20000, 600); },
+       {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRepo repo;
+    c.change(repo);
+    EXPECT_EQ(text(pending_of(repo)), text(c.expected));
+    EXPECT_EQ(text(pending_of(repo)), text(git_pending(repo)));
+  }
+}
+
 TEST(CountPending, AFileReplacedByAFolderIsOneModification) {
   // Git shows " D a.txt" and "?? a.txt/"; the field counts the type change once.
   for (const char* mode : {"normal", "all", "no"}) {
