@@ -98,14 +98,9 @@ int main(int argc, char** argv) {
   rg::ignore_sigpipe();
 
   rg::Result<int> status = run(argc, argv, env);
-  if (!status.ok()) {
-    write_stderr(rg::error_report(status.error()));
-    // A failed assembly leaves its worker threads running detached: end here, without running
-    // static destructors under them.
-    std::_Exit(1);
-  }
-  // Ended here too, without static destructors and exit handlers: every output is flushed where
-  // it is written, and the crypto library's clean-up and the task scheduler's teardown took
-  // about 1 ms of a run on a one-commit repository.
-  end_leak_checked(*status);
+  if (!status.ok()) write_stderr(rg::error_report(status.error()));
+  // Ended without static destructors and exit handlers: every output is flushed where it is
+  // written, and the crypto library's clean-up and the task scheduler's teardown took about 1 ms
+  // of a run on a one-commit repository. A failed run ends so too: no worker thread outlives it.
+  end_leak_checked(status.ok() ? *status : 1);
 }

@@ -4,4 +4,5 @@ repoglim_add_tests(assembly_tests
 
 repoglim_add_tests(assembly_e2e_tests
   SOURCES data/assembly/assembly_e2e_test.cpp data/assembly/excludes_file_e2e_test.cpp
+  LIBS repoglim_test_repo
   E2E)

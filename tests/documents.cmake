@@ -7,4 +7,5 @@ repoglim_add_tests(info_document_tests
   SOURCES render/info_document_test.cpp
   LIBS repoglim_render)
 
-repoglim_add_tests(documents_e2e_tests SOURCES render/documents_e2e_test.cpp E2E)
+repoglim_add_tests(documents_e2e_tests SOURCES render/documents_e2e_test.cpp
+  LIBS repoglim_test_repo E2E)

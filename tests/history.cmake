@@ -8,6 +8,7 @@ repoglim_add_tests(history_tests
     data/history/commit_graph_test.cpp
     data/history/churn_test.cpp
     data/history/object_reader_test.cpp
+    data/history/config_snapshot_test.cpp
     data/history/history_fields_test.cpp
   LIBS repoglim_history repoglim_test_repo PkgConfig::TBB PkgConfig::ZLIB)
 

@@ -15,5 +15,5 @@ repoglim_add_tests(reliability_manifest_tests
 
 repoglim_add_tests(hostile_e2e_tests
   SOURCES reliability/hostile_repository_test.cpp reliability/hostile_worktree_test.cpp
-  LIBS PkgConfig::ZLIB
+  LIBS repoglim_test_repo PkgConfig::ZLIB
   E2E)

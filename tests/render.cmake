@@ -12,4 +12,5 @@ repoglim_add_tests(render_tests
   LIBS repoglim_render PkgConfig::STB PkgConfig::WEBP)
 
 # The built program on real repositories made by the tests.
-repoglim_add_tests(render_e2e_tests SOURCES render/summary_e2e_test.cpp E2E)
+repoglim_add_tests(render_e2e_tests SOURCES render/summary_e2e_test.cpp
+  LIBS repoglim_test_repo E2E)

@@ -14,4 +14,5 @@ repoglim_add_tests(state_tests
     data/state/excludes_file_test.cpp
     data/state/untracked_test.cpp
     data/state/other_fields_test.cpp
+    support/test_repo_test.cpp
   LIBS repoglim_repostate repoglim_test_repo)

@@ -29,15 +29,10 @@ int open_retrying(int folder, const char* path, int flags) {
 }
 
 // Fills text[filled, text.size()) from the file; stops early at the end of the file.
-Outcome<size_t> fill(int fd, std::string& text, size_t filled) {
-  while (filled < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return system_failure(errno);
-    if (n == 0) break;
-    filled += static_cast<size_t>(n);
-  }
-  return filled;
+Outcome<size_t> fill(const File& file, std::string& text, size_t filled) {
+  Outcome<size_t> got = read_into(file, text.data() + filled, text.size() - filled);
+  if (!got.ok()) return got;
+  return filled + *got;
 }
 
 size_t reported_size(const File& file) {
@@ -45,6 +40,18 @@ size_t reported_size(const File& file) {
 }
 
 }  // namespace
+
+Outcome<size_t> read_into(const File& file, char* data, size_t size) {
+  size_t filled = 0;
+  while (filled < size) {
+    const ssize_t n = ::read(file.descriptor(), data + filled, size - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return system_failure(errno);
+    if (n == 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  return filled;
+}
 
 File::File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
 
@@ -111,7 +118,7 @@ Outcome<std::string> read_all(File& file, Extent extent, size_t limit) {
   std::string text;
   if (extent == Extent::ReportedSize) {
     text.resize(reported);
-    Outcome<size_t> filled = fill(file.descriptor(), text, 0);
+    Outcome<size_t> filled = fill(file, text, 0);
     if (!filled.ok()) return filled.failure();
     text.resize(*filled);  // shrank while being read
     return text;
@@ -122,7 +129,7 @@ Outcome<std::string> read_all(File& file, Extent extent, size_t limit) {
   text.resize(std::min(cap, regular ? reported + 1 : size_t(65536)));
   size_t filled = 0;
   while (true) {
-    Outcome<size_t> got = fill(file.descriptor(), text, filled);
+    Outcome<size_t> got = fill(file, text, filled);
     if (!got.ok()) return got.failure();
     filled = *got;
     if (filled > limit) return Failure{Failure::Kind::TooLarge};
@@ -135,7 +142,7 @@ Outcome<std::string> read_all(File& file, Extent extent, size_t limit) {
 
 Outcome<std::string> read_prefix(File& file, size_t limit) {
   std::string text(limit, '\0');
-  Outcome<size_t> filled = fill(file.descriptor(), text, 0);
+  Outcome<size_t> filled = fill(file, text, 0);
   if (!filled.ok()) return filled.failure();
   text.resize(*filled);
   return text;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace rg::args {
@@ -32,14 +33,6 @@ std::string_view escape_of(Style style) {
 
 std::string_view help_flag_help(bool long_form) {
   return long_form ? "Print help (see a summary with '-h')" : "Print help (see more with '--help')";
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 // Edits between two words, a swap of neighbours counting as one (the commonest typing slip).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -15,7 +16,7 @@
 #include "data/language_stats.h"
 #include "data/license.h"
 #include "data/manifest/manifest_scan.h"
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "data/state/excludes_file.h"
 #include "data/state/head.h"
 #include "data/state/language_fields.h"
@@ -32,33 +33,47 @@
 namespace rg {
 namespace {
 
-// The statistics thread; an error path leaves it to run out unwaited.
+// The statistics thread. Dropped unjoined (an error path), it tells the job to stop, which ends
+// after the files it is counting then, and waits for that: no job reads the work tree on into
+// the process's exit.
 class StatsThread {
  public:
   using Job = std::function<std::optional<LanguageLines>(LanguageStatsRequest)>;
 
   static Result<StatsThread> start(Job job, LanguageStatsRequest request) {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    request.stop = stop;
     Result<WorkerThread<std::optional<LanguageLines>>> thread =
         WorkerThread<std::optional<LanguageLines>>::start(
             [job = std::move(job), request = std::move(request)]() mutable {
               return job(std::move(request));
             });
     if (!thread.ok()) return Error("Failed to start the language statistics thread");
-    return StatsThread(std::move(thread).value());
+    return StatsThread(std::move(thread).value(), std::move(stop));
   }
 
   // Waits for the job. A job that did not complete is the error "BUG: panic in language
   // statistics thread", with no cause.
   Result<std::optional<LanguageLines>> join() {
+    stop_.reset();
     std::optional<std::optional<LanguageLines>> lines = thread_.join();
     if (!lines) return Error("BUG: panic in language statistics thread");
     return std::move(*lines);
   }
 
+  StatsThread(StatsThread&&) noexcept = default;
+  StatsThread& operator=(StatsThread&&) = delete;
+  // The thread's own destructor then waits for the job.
+  ~StatsThread() {
+    if (stop_) stop_->store(true, std::memory_order_relaxed);
+  }
+
  private:
-  explicit StatsThread(WorkerThread<std::optional<LanguageLines>> thread)
-      : thread_(std::move(thread)) {}
+  StatsThread(WorkerThread<std::optional<LanguageLines>> thread,
+              std::shared_ptr<std::atomic<bool>> stop)
+      : thread_(std::move(thread)), stop_(std::move(stop)) {}
   WorkerThread<std::optional<LanguageLines>> thread_;
+  std::shared_ptr<std::atomic<bool>> stop_;  // reset by join(); null once moved from
 };
 
 // The fields computed ahead of their adders; absent when disabled (a disabled field does no work).

@@ -63,9 +63,9 @@ std::optional<LanguageLines> collect_language_stats(LanguageStatsRequest request
   options.chosen_languages = std::move(chosen);
   options.count_hidden = request.include_hidden;
 
-  cotal::LanguageTallies tallies =
-      cotal::count_all_files({request.path}, request.excluded, options, request.excludes_file)
-          .tallies;
+  cotal::LanguageTallies tallies = cotal::count_all_files({request.path}, request.excluded, options,
+                                                          request.excludes_file, request.stop.get())
+                                       .tallies;
   cotal::sum_tallies(tallies);
 
   std::unordered_map<Language, uint64_t> by_language;

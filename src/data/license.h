@@ -6,15 +6,17 @@
 #include <memory>
 #include <optional>
 
-#include "data/manifest/package_manifest.h"
 #include "model/info.h"
+#include "model/package_manifest.h"
 #include "util/result.h"
 
 namespace rg {
 
 // The load of the licence corpus, begun ahead of the field so that it overlaps other work. A
 // default-made load runs on the thread that waits for it. A started load dropped unwaited (an
-// error path) leaves its thread to run out detached; a started load's corpus, once waited for,
+// error path) waits for its thread and drops the corpus: the load is one step of some 30 ms with
+// no point to stop at, and a thread left running would build the corpus on into the process's
+// exit, where the memory it uses is torn down. A started load's corpus, once waited for,
 // is kept until the process ends (the latest one only), since freeing it piece by piece costs
 // the run time that the process's end does not.
 class CorpusLoad {

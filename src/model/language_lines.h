@@ -1,7 +1,9 @@
 // The language statistics' result: (language, lines) pairs, most lines first.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,9 @@ struct LanguageStatsRequest {
   bool include_hidden = false;
   // The user's Git excludes file, resolved once for the run; none: no such rules.
   std::optional<std::string> excludes_file;
+  // Set by the thread's owner when nobody will read the result: the job ends after the files it
+  // is counting then. Null: never set.
+  std::shared_ptr<const std::atomic<bool>> stop = nullptr;
 };
 
 }  // namespace rg

@@ -1,8 +1,8 @@
 # repoglim_model: the vocabulary the command line, the assembly and the printer share: value
-# lists, the language table, the option records and the Info record. The table's C++ is generated at
-# build time from data/languages.tsv and one logo file per language; the generator fails the
-# build when the data breaks a rule of the table. Each row names its line-counter language by
-# cotal's value name, which the generator looks up in cotal's own table.
+# lists, the language table, the option records, the package manifest and the Info record. The
+# table's C++ is generated at build time from data/languages.tsv and one logo file per language;
+# the generator fails the build when the data breaks a rule of the table. Each row names its
+# line-counter language by cotal's value name, which the generator looks up in cotal's own table.
 
 set(REPOGLIM_LANGUAGE_TSV ${PROJECT_SOURCE_DIR}/data/languages.tsv)
 set(REPOGLIM_ENGINE_TSV ${COTAL_DIR}/data/languages.tsv)

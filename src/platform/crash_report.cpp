@@ -12,7 +12,6 @@
 
 #include "platform/environment.h"
 #include "util/fault.h"
-#include "util/file_read.h"
 
 #ifndef REPOGLIM_VERSION
 #error "REPOGLIM_VERSION must be defined by the build"
@@ -80,7 +79,7 @@ void write_backtrace() {  // async-signal-safe once backtrace() has been called 
 [[noreturn]] void report_and_exit(std::string_view fault) {
   write_all(report_text(fault));
   if (!g_hook) write_backtrace();
-  std::_Exit(101);
+  std::_Exit(kFaultExitStatus);
 }
 
 void on_fault(std::string_view message) { report_and_exit(message); }
@@ -104,7 +103,7 @@ void on_signal(int number) {
     write_all(g_signal_reports[static_cast<size_t>(number)]);
   }
   if (!g_hook) write_backtrace();
-  _exit(101);
+  _exit(kFaultExitStatus);
 }
 
 void install_signal_handlers() {

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "render/float_text.h"
-#include "util/file_read.h"
 #include "util/utf8.h"
 
 namespace rg {

@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <memory>
 
+#include "util/ascii.h"
 #include "util/file_read.h"
 
 namespace rg {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool less_ignoring_case(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());

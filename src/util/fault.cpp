@@ -25,7 +25,7 @@ void fault(std::string_view message) {
   write_all(2, "repoglim: program fault: ");
   write_all(2, message);
   write_all(2, "\n");
-  std::_Exit(101);
+  std::_Exit(kFaultExitStatus);
 }
 
 }  // namespace rg

@@ -5,7 +5,10 @@
 
 namespace rg {
 
-// Reports a program fault and ends the process (exit status 101). Goes through the handler
+// The exit status of a process that a program fault ends, however it was reported.
+inline constexpr int kFaultExitStatus = 101;
+
+// Reports a program fault and ends the process (kFaultExitStatus). Goes through the handler
 // installed by the entry's crash-report hook when there is one.
 [[noreturn]] void fault(std::string_view message);
 

@@ -12,8 +12,9 @@
 
 namespace rg {
 
-// Destroying a WorkerThread without join() detaches the thread and drops its value, so an error
-// path returns at once and never ends the process by destroying a joinable thread.
+// Destroying a WorkerThread without join() waits for the thread and drops its value: a thread
+// left running would go on into the process's exit, where the libraries and the task scheduler
+// it uses are torn down under it. An owner whose work can run long tells it to stop first.
 template <class T>
 class WorkerThread {
  public:
@@ -49,7 +50,7 @@ class WorkerThread {
   WorkerThread(WorkerThread&&) noexcept = default;
   WorkerThread& operator=(WorkerThread&&) = delete;
   ~WorkerThread() {
-    if (thread_.joinable()) thread_.detach();
+    if (thread_.joinable()) thread_.join();
   }
 
  private:

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "support/temp_dir.h"
 
@@ -57,6 +59,16 @@ TEST(LanguageStats, NothingToCountIsNone) {
       collect_language_stats(
           LanguageStatsRequest{t.dir.path().string(), {}, {LanguageKind::Programming}, false, {}})
           .has_value());
+}
+
+// Stopped by its owner, the job walks and counts nothing more (its result is for nobody).
+TEST(LanguageStats, AStoppedJobCountsNoFurtherFile) {
+  Tree t;
+  t.write("main.rs", "fn main() {}\n");
+  t.write("src/lib.py", "import os\n");
+  LanguageStatsRequest request{t.dir.path().string(), {}, {LanguageKind::Programming}, false, {}};
+  request.stop = std::make_shared<std::atomic<bool>>(true);
+  EXPECT_FALSE(collect_language_stats(std::move(request)).has_value());
 }
 
 TEST(LanguageStats, CommentsOnlyCountForMarkdownProse) {

@@ -3,7 +3,7 @@
 
 #include "model/language.h"
 #include "support/process.h"
-#include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
@@ -27,17 +27,15 @@ std::string first_logo_line(Language language) {
 }
 
 TEST(SummaryFacts, ManifestAndStatisticsReachTheSummary) {
-  test::TempDir dir;
-  test::git(dir.path(), {"init", "-q", "-b", "main"});
-  dir.write("package.json", R"({"name":"demo","description":"A small demo","version":"2.1.0",)"
-                            R"("dependencies":{"a":"1","b":"2"}})");
-  dir.write("src/main.rs", "fn main() {\n    // greet\n    println!(\"hi\");\n}\n");
-  dir.write("src/lib.rs", "pub fn f() {}\n");
-  dir.write("web/index.html", "<p>\n<script>\nlet a = 1;\n</script>\n</p>\n");
-  test::git(dir.path(), {"add", "-A"});
-  test::git(dir.path(), {"commit", "-q", "-m", "first"});
+  test::TestRepo repo;
+  repo.write("package.json", R"({"name":"demo","description":"A small demo","version":"2.1.0",)"
+                             R"("dependencies":{"a":"1","b":"2"}})");
+  repo.write("src/main.rs", "fn main() {\n    // greet\n    println!(\"hi\");\n}\n");
+  repo.write("src/lib.rs", "pub fn f() {}\n");
+  repo.write("web/index.html", "<p>\n<script>\nlet a = 1;\n</script>\n</p>\n");
+  repo.commit("first", test::kFixtureDate);
 
-  auto run = test::run_repoglim({}, dir.path());
+  auto run = test::run_repoglim({}, repo.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   std::string text = test::strip_ansi(run.out);
   for (const char* expected :
@@ -49,13 +47,11 @@ TEST(SummaryFacts, ManifestAndStatisticsReachTheSummary) {
 }
 
 TEST(SummaryFacts, BrokenManifestIsPassedOverForTheNext) {
-  test::TempDir dir;
-  test::git(dir.path(), {"init", "-q", "-b", "main"});
-  dir.write("Cargo.toml", "[package]\nname = \"c\"\nversion = \"1.2\"\n");  // not SemVer
-  dir.write("package.json", "{\"description\":\"from npm\"}");
-  test::git(dir.path(), {"add", "-A"});
-  test::git(dir.path(), {"commit", "-q", "-m", "first"});
-  auto run = test::run_repoglim({"--no-art"}, dir.path());
+  test::TestRepo repo;
+  repo.write("Cargo.toml", "[package]\nname = \"c\"\nversion = \"1.2\"\n");  // not SemVer
+  repo.write("package.json", "{\"description\":\"from npm\"}");
+  repo.commit("first", test::kFixtureDate);
+  auto run = test::run_repoglim({"--no-art"}, repo.path());
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_NE(test::strip_ansi(run.out).find("Description: from npm"), std::string::npos);
 }

@@ -14,6 +14,7 @@
 #include "support/config_keys.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg::test {
 namespace {
@@ -203,12 +204,7 @@ TEST_F(ConfigFile, AValidBadFileIsAnErrorEvenWhenTheOptionIsGiven) {
 // A one-commit repository and a configuration folder beside it.
 class SummaryRun : public testing::Test {
  protected:
-  SummaryRun() {
-    git(repo_.path(), {"init", "-q"});
-    repo_.write("main.c", "int main(void) { return 0; }\n");
-    git(repo_.path(), {"add", "."});
-    git(repo_.path(), {"commit", "-q", "-m", "init"});
-  }
+  SummaryRun() { repo_.commit("main.c", "int main(void) { return 0; }\n"); }
 
   RunSpec spec(const std::vector<std::string>& args, std::string_view config) const {
     config_.write("repoglim/config.jsonc", config);
@@ -223,7 +219,7 @@ class SummaryRun : public testing::Test {
     return spec;
   }
 
-  TempDir repo_;
+  TestRepo repo_;
   TempDir config_;
 };
 

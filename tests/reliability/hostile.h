@@ -11,17 +11,16 @@
 #include <vector>
 
 #include "support/process.h"
-#include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg::test {
 
 // A repository with one commit of `files` (path, content) on branch main.
-inline void make_repository(const TempDir& dir,
-                            const std::vector<std::pair<std::string, std::string>>& files) {
-  git(dir.path(), {"init", "-q", "-b", "main"});
-  for (const auto& [path, content] : files) dir.write(path, content);
-  git(dir.path(), {"add", "-A"});
-  git(dir.path(), {"commit", "-q", "--allow-empty", "-m", "first"});
+inline TestRepo make_repository(const std::vector<std::pair<std::string, std::string>>& files) {
+  TestRepo repo;
+  for (const auto& [path, content] : files) repo.write(path, content);
+  repo.commit("first", kFixtureDate);
+  return repo;
 }
 
 inline ::testing::AssertionResult orderly(const RunResult& r) {

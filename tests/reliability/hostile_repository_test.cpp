@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path object_path(const test::TempDir& dir, const std::string& id) {
+fs::path object_path(const test::TestRepo& dir, const std::string& id) {
   return dir.path() / ".git/objects" / id.substr(0, 2) / id.substr(2);
 }
 
@@ -22,17 +22,17 @@ std::string trimmed(std::string text) {
 }
 
 // Three commits touching two files, so the walk and the churn have objects to read.
-void make_history(const test::TempDir& dir) {
-  test::make_repository(dir, {{"a.txt", "one\n"}, {"src/b.rs", "fn b() {}\n"}});
-  dir.write("a.txt", "one\ntwo\n");
-  test::git(dir.path(), {"commit", "-q", "-am", "second"});
-  dir.write("src/b.rs", "fn b() {}\nfn c() {}\n");
-  test::git(dir.path(), {"commit", "-q", "-am", "third"});
+test::TestRepo make_history() {
+  test::TestRepo repo = test::make_repository({{"a.txt", "one\n"}, {"src/b.rs", "fn b() {}\n"}});
+  repo.write("a.txt", "one\ntwo\n");
+  repo.commit("second", test::kFixtureDate);
+  repo.write("src/b.rs", "fn b() {}\nfn c() {}\n");
+  repo.commit("third", test::kFixtureDate);
+  return repo;
 }
 
 TEST(HostileRepository, EmptyRepositoryFailsToTraverseHistory) {
-  test::TempDir dir;
-  test::git(dir.path(), {"init", "-q", "-b", "main"});
+  const test::TestRepo dir;
   const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
   EXPECT_TRUE(test::orderly(r));
   EXPECT_EQ(r.exit_code, 1);
@@ -40,8 +40,7 @@ TEST(HostileRepository, EmptyRepositoryFailsToTraverseHistory) {
 }
 
 TEST(HostileRepository, TruncatedPackFile) {
-  test::TempDir dir;
-  make_history(dir);
+  const test::TestRepo dir = make_history();
   test::git(dir.path(), {"repack", "-adq"});
   test::git(dir.path(), {"prune-packed"});
   int packs = 0;
@@ -60,8 +59,7 @@ TEST(HostileRepository, TruncatedPackFile) {
 // still reads the history: the pack reader of the walk and the churn bisected outside the id
 // table and crashed. Such a pack is now left to the library.
 TEST(HostileRepository, PackIndexWithDecreasingFanout) {
-  test::TempDir dir;
-  make_history(dir);
+  const test::TestRepo dir = make_history();
   test::RunSpec pack;
   pack.argv = {"sh", "-c",
                "git rev-list --objects --all | git pack-objects -q .git/objects/pack/pack"};
@@ -96,8 +94,7 @@ TEST(HostileRepository, MissingObjects) {
   for (const Case& c : {Case{"tree", "HEAD^{tree}"}, Case{"blob", "HEAD:src/b.rs"},
                         Case{"subtree", "HEAD:src"}, Case{"root commit", "HEAD~2"}}) {
     SCOPED_TRACE(c.name);
-    test::TempDir dir;
-    make_history(dir);
+    const test::TestRepo dir = make_history();
     const std::string id = trimmed(test::git(dir.path(), {"rev-parse", c.object}));
     ASSERT_TRUE(fs::remove(object_path(dir, id)));
     const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
@@ -112,8 +109,7 @@ TEST(HostileRepository, MalformedAuthorLines) {
         "author A <a@b.c> 99999999999999999999999 +0000", "author A <a@b.c> 1700000000 +99999",
         "author \xff\xfe <\xc3> 1 -0000"}) {
     SCOPED_TRACE(author);
-    test::TempDir dir;
-    test::make_repository(dir, {{"a.txt", "x\n"}});
+    const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
     const std::string tree = trimmed(test::git(dir.path(), {"rev-parse", "HEAD^{tree}"}));
     const std::string raw =
         "tree " + tree + "\n" + author + "\ncommitter C <c@d.e> 1700000000 +0000\n\nodd author\n";
@@ -132,8 +128,7 @@ TEST(HostileRepository, MalformedAuthorLines) {
 
 // One commit naming 200,000 co-authors: crediting them must stay linear in their number.
 TEST(HostileRepository, CommitWithTwoHundredThousandCoAuthors) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
   std::string message = "subject\n\nbody\n\n";
   for (int i = 0; i < 200000; ++i)
     message += "Co-authored-by: P" + std::to_string(i) + " <p" + std::to_string(i) + "@x>\n";
@@ -145,8 +140,7 @@ TEST(HostileRepository, CommitWithTwoHundredThousandCoAuthors) {
 }
 
 TEST(HostileRepository, TenThousandTags) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
   const std::string head = trimmed(test::git(dir.path(), {"rev-parse", "HEAD"}));
   std::string packed = "# pack-refs with: peeled fully-peeled sorted \n";
   for (int i = 0; i < 10000; ++i) packed += head + " refs/tags/v1.0." + std::to_string(i) + "\n";
@@ -157,8 +151,7 @@ TEST(HostileRepository, TenThousandTags) {
 }
 
 TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
-  test::TempDir dir;
-  make_history(dir);
+  const test::TestRepo dir = make_history();
   const std::string tree = trimmed(test::git(dir.path(), {"rev-parse", "HEAD~1^{tree}"}));
   const std::string orphan = trimmed(test::git(dir.path(), {"commit-tree", tree, "-m", "orphan"}));
   test::git(dir.path(), {"checkout", "-q", "--detach", orphan});
@@ -175,7 +168,7 @@ TEST(HostileRepository, DetachedHeadOnOrphanCommit) {
 const std::string kLoopFirst(20, '\x11'), kLoopSecond(20, '\x22');
 const std::string kLoopDelta("\x05\x05\x05hello", 8);  // sizes 5 -> 5, then 5 bytes inserted
 
-void write_delta_loop(const test::TempDir& dir, bool across_packs) {
+void write_delta_loop(const test::TestRepo& dir, bool across_packs) {
   const fs::path pack_dir = dir.path() / ".git/objects/pack";
   const test::RefDeltaEntry first{kLoopFirst, kLoopSecond, kLoopDelta};
   const test::RefDeltaEntry second{kLoopSecond, kLoopFirst, kLoopDelta};
@@ -190,7 +183,7 @@ void write_delta_loop(const test::TempDir& dir, bool across_packs) {
 // Runs the program in `dir`, killed well before ctest's own time-out (the loop that the tests
 // below guard against eats memory at hundreds of megabytes a second): it must fail with exactly
 // `err`.
-void expect_run_fails_with(const test::TempDir& dir, const std::string& err) {
+void expect_run_fails_with(const test::TestRepo& dir, const std::string& err) {
   const test::RunResult r = test::run_binary(
       "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"}, dir.path(), {});
   EXPECT_TRUE(test::orderly(r));
@@ -205,8 +198,7 @@ std::string not_found(const std::string& id) {
 // A tag on an object that cannot be looked up: one of a loop of deltas, and one that is simply
 // absent. Peeled through our own reader, both end the run at once in the same words.
 TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
   write_delta_loop(dir, false);
 
   for (const std::string& target : {std::string(40, '1'), std::string(40, '3')}) {
@@ -220,8 +212,7 @@ TEST(HostileRepository, TagOnAnObjectThatCannotBeLookedUp) {
 // git nor the library reads a delta whose base lies outside its own pack (git takes the object
 // for missing), so there is no loop to follow: the library's error ends the run at once.
 TEST(HostileRepository, TagOnADeltaLoopAcrossTwoPacks) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
   write_delta_loop(dir, true);
   dir.write(".git/refs/tags/v1", std::string(40, '2') + "\n");
   expect_run_fails_with(dir,
@@ -230,8 +221,7 @@ TEST(HostileRepository, TagOnADeltaLoopAcrossTwoPacks) {
 
 // HEAD's branch on one of a loop of deltas: the walk cannot start.
 TEST(HostileRepository, HeadOnADeltaLoop) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
   write_delta_loop(dir, false);
   dir.write(".git/refs/heads/main", std::string(40, '1') + "\n");
   expect_run_fails_with(dir, "Error: Failed to traverse Git commit history\n\nCaused by:\n    " +
@@ -241,8 +231,7 @@ TEST(HostileRepository, HeadOnADeltaLoop) {
 // The latest tag on a commit the walk did not reach, whose parent is one of a loop of deltas:
 // the count of Unreleased commits reads that parent itself.
 TEST(HostileRepository, UnreachedTaggedCommitWithAParentOnADeltaLoop) {
-  test::TempDir dir;
-  make_history(dir);
+  const test::TestRepo dir = make_history();
   write_delta_loop(dir, false);
   const std::string tree = trimmed(test::git(dir.path(), {"rev-parse", "HEAD^{tree}"}));
   dir.write("raw-commit", "tree " + tree + "\nparent " + std::string(40, '1') +
@@ -259,8 +248,7 @@ TEST(HostileRepository, UnreachedTaggedCommitWithAParentOnADeltaLoop) {
 // of the mailmap fails at once and is passed over, with no more memory than a run without it,
 // while the work tree's `.mailmap` and `mailmap.file` still apply.
 TEST(HostileRepository, MailmapBlobOnADeltaLoop) {
-  test::TempDir dir;
-  test::make_repository(dir, {{".mailmap", "Tree Name <ada@example.com>\n"}});
+  const test::TestRepo dir = test::make_repository({{".mailmap", "Tree Name <ada@example.com>\n"}});
   dir.write("a.txt", "two\n");
   test::git(dir.path(), {"add", "-A"});
   test::git(dir.path(), {"commit", "-q", "-m", "second"},
@@ -314,8 +302,7 @@ TEST(HostileRepository, GitFilePointingNowhere) {
 // The status comparison cannot start on an index it cannot read: the library's error ends the
 // run.
 TEST(HostileRepository, IndexOfUnsupportedVersion) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"a.txt", "x\n"}});
+  const test::TestRepo dir = test::make_repository({{"a.txt", "x\n"}});
   // Signature, version 99, no entries, and a checksum that is not one.
   std::string index("DIRC\0\0\0\x63\0\0\0\0", 12);
   index += std::string(20, '\0');

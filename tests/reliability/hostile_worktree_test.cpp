@@ -15,13 +15,12 @@ bool has(const std::string& text, std::string_view part) {
 }
 
 // A committed README, so the history is not empty, and nothing else yet.
-void make_base(const test::TempDir& dir) { test::make_repository(dir, {{"README.md", "# x\n"}}); }
+test::TestRepo make_base() { return test::make_repository({{"README.md", "# x\n"}}); }
 
 TEST(HostileWorkTree, FileNamesThatAreNotUtf8) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"caf\xe9.rs", "fn main() {}\n"},
-                              {"bad\xff\xfe/x.py", "x = 1\n"},
-                              {"\xc3\x28.c", "int x;\n"}});
+  const test::TestRepo dir = test::make_repository({{"caf\xe9.rs", "fn main() {}\n"},
+                                                    {"bad\xff\xfe/x.py", "x = 1\n"},
+                                                    {"\xc3\x28.c", "int x;\n"}});
   dir.write("untracked\x80.txt", "y\n");
   const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
   ASSERT_TRUE(test::summary(r));
@@ -39,8 +38,7 @@ TEST(HostileWorkTree, FileNamesThatAreNotUtf8) {
 TEST(HostileWorkTree, FifoAndEndlessFileInPlaceOfReadFiles) {
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "fifo" : "symlink to /dev/zero");
-    test::TempDir dir;
-    make_base(dir);
+    const test::TestRepo dir = make_base();
     for (const char* name : {"LICENSE", "package.json", "Cargo.toml", "pyproject.toml", "main.rs",
                              "COPYING.md", "notebook.ipynb"}) {
       const fs::path path = dir.path() / name;
@@ -60,8 +58,7 @@ TEST(HostileWorkTree, FifoAndEndlessFileInPlaceOfReadFiles) {
 // A file of the proc file system passes for a regular file of 0 bytes and can stream without
 // end; every file the run reads stops at the reported size, so each reads as empty.
 TEST(HostileWorkTree, EndlessProcFileInPlaceOfReadFiles) {
-  test::TempDir dir;
-  make_base(dir);
+  const test::TestRepo dir = make_base();
   for (const char* name : {"LICENSE", "package.json", "Cargo.toml", "pyproject.toml", ".mailmap",
                            ".gitignore", ".ignore", ".cotalgnore", "main.rs", "nb.ipynb"})
     fs::create_symlink("/proc/self/pagemap", dir.path() / name);
@@ -77,8 +74,7 @@ TEST(HostileWorkTree, FifoInPlaceOfIgnoreFiles) {
   for (const char* name : {".gitignore", "src/.gitignore", ".git/info/exclude", ".gitattributes",
                            "src/.gitattributes", ".gitmodules"}) {
     SCOPED_TRACE(name);
-    test::TempDir dir;
-    test::make_repository(dir, {{"src/main.rs", "fn main() {}\n"}});
+    const test::TestRepo dir = test::make_repository({{"src/main.rs", "fn main() {}\n"}});
     fs::remove(dir.path() / name);
     ASSERT_EQ(mkfifo((dir.path() / name).c_str(), 0600), 0);
     const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
@@ -88,8 +84,7 @@ TEST(HostileWorkTree, FifoInPlaceOfIgnoreFiles) {
 
 // In place of the index the FIFO ends the run at once: the Pending field cannot be counted.
 TEST(HostileWorkTree, FifoInPlaceOfTheIndex) {
-  test::TempDir dir;
-  test::make_repository(dir, {{"src/main.rs", "fn main() {}\n"}});
+  const test::TestRepo dir = test::make_repository({{"src/main.rs", "fn main() {}\n"}});
   fs::remove(dir.path() / ".git/index");
   ASSERT_EQ(mkfifo((dir.path() / ".git/index").c_str(), 0600), 0);
   const test::RunResult r = test::run_repoglim({"-o", "json"}, dir.path());
@@ -98,8 +93,7 @@ TEST(HostileWorkTree, FifoInPlaceOfTheIndex) {
 }
 
 TEST(HostileWorkTree, FiftyMegabyteMinifiedJavaScript) {
-  test::TempDir dir;
-  make_base(dir);
+  const test::TestRepo dir = make_base();
   std::string line;
   line.reserve(50u << 20);
   while (line.size() < (50u << 20)) line += "var a=function(b){return b+1};/*c*/'d\\'e';";
@@ -111,8 +105,7 @@ TEST(HostileWorkTree, FiftyMegabyteMinifiedJavaScript) {
 
 // The licence preprocessing on a large text whose every word starts a "copyright" match.
 TEST(HostileWorkTree, EightMegabyteCopyrightLicence) {
-  test::TempDir dir;
-  make_base(dir);
+  const test::TestRepo dir = make_base();
   std::string text = "copyright";
   while (text.size() < (8u << 20)) text += " c";
   dir.write("LICENSE", text + "\n");
@@ -121,8 +114,7 @@ TEST(HostileWorkTree, EightMegabyteCopyrightLicence) {
 }
 
 TEST(HostileWorkTree, DeeplyNestedNotebooks) {
-  test::TempDir dir;
-  make_base(dir);
+  const test::TestRepo dir = make_base();
   const std::string deep(10000, '[');
   dir.write("open.ipynb", deep);
   dir.write("closed.ipynb", deep + std::string(10000, ']'));
@@ -138,8 +130,7 @@ TEST(HostileWorkTree, DeeplyNestedNotebooks) {
 TEST(HostileWorkTree, CargoWorkspaceOutsideTheTree) {
   for (const char* workspace : {"/", "/dev", "/dev/zero", ".", "../../../../../../../.."}) {
     SCOPED_TRACE(workspace);
-    test::TempDir dir;
-    make_base(dir);
+    const test::TestRepo dir = make_base();
     dir.write("Cargo.toml", std::string("[package]\nname = \"m\"\nversion.workspace = true\n"
                                         "workspace = \"") +
                                 workspace + "\"\n");
@@ -151,8 +142,7 @@ TEST(HostileWorkTree, CargoWorkspaceOutsideTheTree) {
 
 // Folders nested 150 deep: neither the comparison nor the untracked walk has a depth limit.
 TEST(HostileWorkTree, FoldersNestedDeeperThanTheStatusWalkAllows) {
-  test::TempDir dir;
-  make_base(dir);
+  const test::TestRepo dir = make_base();
   std::string path;
   for (int i = 0; i < 150; ++i) path += "d/";
   dir.write(path + "deep.rs", "fn deep() {}\n");
@@ -165,8 +155,7 @@ TEST(HostileWorkTree, FoldersNestedDeeperThanTheStatusWalkAllows) {
 TEST(HostileWorkTree, ManifestWithAHundredThousandPartKey) {
   for (const char* name : {"Cargo.toml", "pyproject.toml"}) {
     SCOPED_TRACE(name);
-    test::TempDir dir;
-    make_base(dir);
+    const test::TestRepo dir = make_base();
     std::string key = "a";
     for (int i = 1; i < 100000; ++i) key += ".a";
     dir.write(name, "[" + key + "]\n");
@@ -177,8 +166,7 @@ TEST(HostileWorkTree, ManifestWithAHundredThousandPartKey) {
 }
 
 TEST(HostileWorkTree, IgnoreFileWithHundredThousandPatterns) {
-  test::TempDir dir;
-  make_base(dir);
+  const test::TestRepo dir = make_base();
   std::string rules;
   for (int i = 0; i < 100000; ++i) {
     rules += "gen_" + std::to_string(i) + ".rs\n";

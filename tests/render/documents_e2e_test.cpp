@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
-#include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
@@ -11,18 +11,16 @@ namespace {
 class DocumentRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::git(dir.path(), {"init", "-q", "-b", "main"});
-    dir.write(
+    repo.write(
         "package.json",
         R"({"name":"demo","description":"A demo: with \"quotes\" and émoji 🍇","version":"1.0",)"
         R"("dependencies":{"a":"1","b":"2"}})");
-    dir.write("src/main.rs", "fn main() {\n    println!(\"hi\");\n}\n");
-    dir.write("tool.py", "print('x')\n");
-    test::git(dir.path(), {"add", "-A"});
-    test::git(dir.path(), {"commit", "-q", "-m", "first"});
-    test::git(dir.path(), {"tag", "1.0"});  // a version that reads as a float in YAML
+    repo.write("src/main.rs", "fn main() {\n    println!(\"hi\");\n}\n");
+    repo.write("tool.py", "print('x')\n");
+    repo.commit("first", test::kFixtureDate);
+    repo.run_git({"tag", "1.0"});  // a version that reads as a float in YAML
   }
-  test::TempDir dir;
+  test::TestRepo repo;
 };
 
 // Python reads both documents; the script prints "same" when they hold the same structure with
@@ -53,19 +51,19 @@ print("same")
 )PY";
 
 TEST_F(DocumentRun, JsonAndYamlReadBackAsTheSameDocument) {
-  auto json = test::run_repoglim({"-o", "json"}, dir.path());
+  auto json = test::run_repoglim({"-o", "json"}, repo.path());
   ASSERT_EQ(json.exit_code, 0) << json.err;
   ASSERT_FALSE(json.out.empty());
   EXPECT_EQ(json.out.back(), '}');  // no line break after the document
-  auto yaml = test::run_repoglim({"-o", "yaml"}, dir.path());
+  auto yaml = test::run_repoglim({"-o", "yaml"}, repo.path());
   ASSERT_EQ(yaml.exit_code, 0) << yaml.err;
   EXPECT_EQ(yaml.out.back(), '\n');
   EXPECT_EQ(yaml.out.find("---"), std::string::npos);
   EXPECT_NE(yaml.out.find("🍇"), std::string::npos) << "emoji written as it is";
   EXPECT_NE(yaml.out.find("version: '1.0'"), std::string::npos);
 
-  auto json_file = dir.write("out/doc.json", json.out);
-  auto yaml_file = dir.write("out/doc.yaml", yaml.out);
+  auto json_file = repo.write("out/doc.json", json.out);
+  auto yaml_file = repo.write("out/doc.yaml", yaml.out);
   test::RunSpec tool;
   tool.argv = {"/usr/bin/python3", "-m", "json.tool", json_file.string()};
   auto tool_run = test::run(tool);

@@ -4,46 +4,24 @@
 #include <string>
 
 #include "support/process.h"
-#include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
-using test::git;
-
-// The built program in `cwd` with the user's files and terminal kept out: HOME, the
-// configuration folder and the global Git configuration point into an empty folder, COLORTERM
-// is unset. (The support library's run_repoglim is built without REPOGLIM_BINARY.)
-test::RunResult run_program(const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd) {
-  static test::TempDir home;
-  test::RunSpec spec;
-  spec.argv = {REPOGLIM_BINARY};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.cwd = cwd;
-  spec.env = {{"HOME", home.path().string()},
-              {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-              {"COLORTERM", std::nullopt},
-              {"GIT_CONFIG_GLOBAL", (home.path() / "gitconfig").string()},
-              {"GIT_CONFIG_NOSYSTEM", "1"}};
-  return test::run(spec);
-}
-
-// A repository of two commits with a tag, a remote and an identity, made in `dir`.
-void make_repository(const test::TempDir& dir) {
-  const auto& repo = dir.path();
-  git(repo, {"init", "-q", "-b", "main"});
-  git(repo, {"config", "user.name", "Ada Tester"});
-  git(repo, {"config", "user.email", "ada@example.com"});
-  git(repo, {"remote", "add", "origin", "https://example.org/team/glimmer.git"});
-  dir.write("src/main.c", "int main(void) { return 0; }\n");
-  git(repo, {"add", "."});
-  git(repo, {"commit", "-q", "-m", "first"});
-  git(repo, {"tag", "v1.0"});
-  dir.write("src/main.c", "int main(void) {\n  return 0;\n}\n");
-  dir.write("README.md", "# glimmer\n");
-  git(repo, {"add", "."});
-  git(repo, {"commit", "-q", "-m", "second"});
+// A repository of two commits with a tag, a remote and an identity.
+test::TestRepo make_repository() {
+  test::TestRepo repo;
+  repo.run_git({"config", "user.name", "Ada Tester"});
+  repo.run_git({"config", "user.email", "ada@example.com"});
+  repo.run_git({"remote", "add", "origin", "https://example.org/team/glimmer.git"});
+  repo.write("src/main.c", "int main(void) { return 0; }\n");
+  repo.commit("first", test::kFixtureDate);
+  repo.run_git({"tag", "v1.0"});
+  repo.write("src/main.c", "int main(void) {\n  return 0;\n}\n");
+  repo.write("README.md", "# glimmer\n");
+  repo.commit("second", test::kFixtureDate);
+  return repo;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -73,14 +51,13 @@ std::string trim_right(std::string text) {
 }
 
 TEST(SummaryEndToEnd, RealRepositoryShowsTitleUnderlineAndFields) {
-  test::TempDir dir;
-  make_repository(dir);
+  const test::TestRepo repo = make_repository();
   test::RunSpec version;
   version.argv = {"git", "--version"};
   std::string git_version = test::run(version).out;
   while (!git_version.empty() && git_version.back() == '\n') git_version.pop_back();
 
-  const test::RunResult result = run_program({"--iso-time"}, dir.path());
+  const test::RunResult result = test::run_repoglim({"--iso-time"}, repo.path());
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
   ASSERT_TRUE(result.out.starts_with("\x1b[?7l")) << result.out;
@@ -117,9 +94,8 @@ TEST(SummaryEndToEnd, RealRepositoryShowsTitleUnderlineAndFields) {
 }
 
 TEST(SummaryEndToEnd, PictureAndOutputChoices) {
-  test::TempDir dir;
-  make_repository(dir);
-  const std::string missing = (dir.path() / "nothing.png").string();
+  const test::TestRepo repo = make_repository();
+  const std::string missing = (repo.path() / "nothing.png").string();
   struct Row {
     std::vector<std::string> args;
     int exit_code;
@@ -137,7 +113,7 @@ TEST(SummaryEndToEnd, PictureAndOutputChoices) {
       {{"--no-art", "--no-color-palette", "--no-title"}, 0, ""},
   };
   for (const Row& row : rows) {
-    const test::RunResult result = run_program(row.args, dir.path());
+    const test::RunResult result = test::run_repoglim(row.args, repo.path());
     EXPECT_EQ(result.exit_code, row.exit_code) << row.args.at(0);
     EXPECT_EQ(result.err, row.err);
     if (row.exit_code != 0) {
@@ -147,9 +123,8 @@ TEST(SummaryEndToEnd, PictureAndOutputChoices) {
 }
 
 TEST(SummaryEndToEnd, JsonOutputIsADocument) {
-  test::TempDir dir;
-  make_repository(dir);
-  const test::RunResult result = run_program({"-o", "json"}, dir.path());
+  const test::TestRepo repo = make_repository();
+  const test::RunResult result = test::run_repoglim({"-o", "json"}, repo.path());
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_TRUE(result.out.starts_with("{\n")) << result.out;
   EXPECT_TRUE(result.out.ends_with("}")) << result.out;

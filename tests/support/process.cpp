@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/temp_dir.h"
+#include "support/home.h"
 
 extern char** environ;
 
@@ -148,14 +148,12 @@ RunResult run(const RunSpec& spec) {
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const std::optional<std::filesystem::path>& cwd,
                      const std::map<std::string, std::optional<std::string>>& env) {
-  static TempDir home;
+  const TestHome& home = isolate_home();
   RunSpec spec;
   spec.argv.push_back(binary);
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.cwd = cwd;
-  spec.env["HOME"] = home.path().string();
-  spec.env["XDG_CONFIG_HOME"] = (home.path() / "config").string();
-  spec.env["USERPROFILE"] = std::nullopt;
+  spec.env = home.env();
   spec.env["COLORTERM"] = std::nullopt;
   spec.env["REPOGLIM_BACKTRACE"] = std::nullopt;
   spec.env["GIT_CONFIG_GLOBAL"] = (home.path() / "gitconfig").string();
@@ -170,15 +168,16 @@ std::string git(const std::filesystem::path& repo, const std::vector<std::string
   spec.argv = {"git"};
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.cwd = repo;
-  spec.env = {{"GIT_AUTHOR_NAME", "Ada Tester"},
-              {"GIT_AUTHOR_EMAIL", "ada@example.com"},
-              {"GIT_COMMITTER_NAME", "Ada Tester"},
-              {"GIT_COMMITTER_EMAIL", "ada@example.com"},
-              {"GIT_AUTHOR_DATE", "2024-01-02T03:04:05Z"},
-              {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"},
-              {"GIT_CONFIG_NOSYSTEM", "1"},
-              {"GIT_CONFIG_GLOBAL", "/dev/null"},
-              {"GIT_TERMINAL_PROMPT", "0"}};
+  spec.env = isolate_home().env();
+  spec.env.insert({{"GIT_AUTHOR_NAME", "Ada Tester"},
+                   {"GIT_AUTHOR_EMAIL", "ada@example.com"},
+                   {"GIT_COMMITTER_NAME", "Ada Tester"},
+                   {"GIT_COMMITTER_EMAIL", "ada@example.com"},
+                   {"GIT_AUTHOR_DATE", "2024-01-02T03:04:05Z"},
+                   {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05Z"},
+                   {"GIT_CONFIG_NOSYSTEM", "1"},
+                   {"GIT_CONFIG_GLOBAL", "/dev/null"},
+                   {"GIT_TERMINAL_PROMPT", "0"}});
   for (const auto& [k, v] : env) spec.env[k] = v;
   RunResult r = run(spec);
   if (r.exit_code != 0) {

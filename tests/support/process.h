@@ -34,8 +34,8 @@ struct RunSpec {
 
 RunResult run(const RunSpec& spec);
 
-// Runs `binary` with `args` in `cwd`, with a fixed environment: HOME and XDG_CONFIG_HOME point
-// at an empty folder, COLORTERM unset, so the user's files and terminal never leak into a test.
+// Runs `binary` with `args` in `cwd`, with a fixed environment: HOME and XDG_CONFIG_HOME those of
+// isolate_home(), COLORTERM unset, so the user's files and terminal never leak into a test.
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const std::optional<std::filesystem::path>& cwd,
                      const std::map<std::string, std::optional<std::string>>& env);
@@ -49,7 +49,8 @@ inline RunResult run_repoglim(const std::vector<std::string>& args,
 }
 #endif
 
-// Runs `git` with `args` in `repo` with a fixed identity and dates; fails the test on error.
+// Runs `git` with `args` in `repo` with a fixed identity and dates, the home of isolate_home()
+// and no global or system configuration (`env` may change each); fails the test on error.
 // Returns standard output.
 std::string git(const std::filesystem::path& repo, const std::vector<std::string>& args,
                 const std::map<std::string, std::optional<std::string>>& env = {});

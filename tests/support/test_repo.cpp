@@ -33,12 +33,13 @@ TestRepo::TestRepo(std::filesystem::path path) : path_(std::move(path)) { isolat
 
 TestRepo TestRepo::at(std::filesystem::path path) { return TestRepo(std::move(path)); }
 
-void TestRepo::write(std::string_view relative, std::string_view content) const {
+std::filesystem::path TestRepo::write(std::string_view relative, std::string_view content) const {
   std::filesystem::path file = path_ / relative;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + file.string());
+  return file;
 }
 
 std::string TestRepo::run_git(const std::vector<std::string>& args,
@@ -157,10 +158,10 @@ void TestRepo::replace_id_in_index(const std::string& from_hex, const std::strin
 
 git::Ptr<git_repository> TestRepo::open() const {
   auto opened = git::open_repository(path_);
-  if (!opened.ok()) {
-    ADD_FAILURE() << opened.error().message();
-    return nullptr;
-  }
+  // An exception, not a failure and a null handle: every caller would go on to read through it.
+  if (!opened.ok())
+    throw std::runtime_error("cannot open the test repository at " + path_.string() + ": " +
+                             opened.error().message());
   return std::move(opened->repo);
 }
 

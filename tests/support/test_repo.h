@@ -23,6 +23,9 @@ namespace rg::test {
 // made otherwise call it themselves.
 void isolate_git_library();
 
+// 2024-01-02T03:04:05Z, the date test::git gives every commit, in seconds after 1970.
+inline constexpr int64_t kFixtureDate = 1704164645;
+
 struct Person {
   std::string name = "Ada Tester";
   std::string email = "ada@example.com";
@@ -36,8 +39,8 @@ class TestRepo {
   static TestRepo at(std::filesystem::path path);
 
   const std::filesystem::path& path() const { return path_; }
-  // Writes `content` to `relative` (parent folders created).
-  void write(std::string_view relative, std::string_view content) const;
+  // Writes `content` to `relative` (parent folders created); returns the full path.
+  std::filesystem::path write(std::string_view relative, std::string_view content) const;
 
   // git with a fixed identity and date; fails the test on error. run_git returns standard
   // output as is, run without its last line feed.
@@ -51,7 +54,7 @@ class TestRepo {
   std::string commit(const std::string& message, int64_t seconds, const Person& author = {}) const;
   // Writes `file`, stages only it and commits it as "change <file>", dated `date` (seconds
   // after 1970, UTC).
-  void commit(std::string_view file, std::string_view content, int64_t date = 1704164645) const;
+  void commit(std::string_view file, std::string_view content, int64_t date = kFixtureDate) const;
 
   // Writes an object of `type` with `content` as given, without git's checks, so that broken
   // objects can be made; returns its id.
@@ -75,8 +78,8 @@ class TestRepo {
   // extension's) becomes `to_hex`; the checksum is made right again.
   void replace_id_in_index(const std::string& from_hex, const std::string& to_hex) const;
 
-  // A fresh library handle, as the assembly opens it; fails the test and returns null when the
-  // repository cannot be opened.
+  // A fresh library handle, as the assembly opens it; never null. A repository that cannot be
+  // opened throws std::runtime_error, which fails the test that asked (and that test alone).
   git::Ptr<git_repository> open() const;
 
  private:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace rg {
 namespace {
@@ -29,21 +31,21 @@ TEST(WorkerThread, WorkEndedByAnExceptionJoinsAsAbsent) {
   EXPECT_FALSE(thread->join().has_value());
 }
 
-TEST(WorkerThread, DestroyedUnjoinedLeavesTheWorkRunning) {
-  // The work waits until the owner is gone: a destructor that joined would never return.
-  auto release = std::make_shared<std::promise<void>>();
-  auto finished = std::make_shared<std::promise<void>>();
+// An error path drops the thread unjoined: the work must be over when the owner goes on, not
+// left running into the process's exit.
+TEST(WorkerThread, DestroyedUnjoinedWaitsForTheWork) {
+  auto finished = std::make_shared<std::atomic<bool>>(false);
   {
-    Result<WorkerThread<int>> thread =
-        WorkerThread<int>::start([wait = release->get_future().share(), finished]() {
-          wait.wait();
-          finished->set_value();
-          return 1;
-        });
+    Result<WorkerThread<int>> thread = WorkerThread<int>::start([finished]() {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      finished->store(true);
+      return 1;
+    });
     ASSERT_TRUE(thread.ok()) << thread.error().message();
+    Result<WorkerThread<int>> moved(std::move(*thread));  // the moved-from one waits for nothing
   }
-  release->set_value();
-  finished->get_future().wait();
+  EXPECT_TRUE(finished->load());
+  EXPECT_EQ(finished.use_count(), 1);  // the work and what it owned are gone
 }
 
 }  // namespace

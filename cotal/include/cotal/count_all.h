@@ -2,6 +2,7 @@
 // process-wide worker pool, recorded per language.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,11 +37,14 @@ struct CountAllOutcome {
 
 // Walks `roots` (ignore files, hidden entries and `excludes` honoured) and counts every file of
 // a chosen language. `global_excludes` is the user's Git excludes file as the caller resolved it
-// (none: no such rules). Files that cannot be read mark their tally incomplete.
+// (none: no such rules). Files that cannot be read mark their tally incomplete. Once `stop` is
+// set (from another thread) no further folder is walked and no further file counted, so the
+// call ends after the files being counted then; what it returns is for nobody to read.
 CountAllOutcome count_all_files(const std::vector<std::string>& roots,
                                 const std::vector<std::string>& excludes,
                                 const CountOptions& options,
-                                const std::optional<std::string>& global_excludes = std::nullopt);
+                                const std::optional<std::string>& global_excludes = std::nullopt,
+                                const std::atomic<bool>* stop = nullptr);
 
 // Sets every tally's blank, code and comment totals to the sums over its files' own counts
 // (embedded counts are not added), one tally per work item on the process-wide worker pool.

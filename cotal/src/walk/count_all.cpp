@@ -28,11 +28,13 @@ tbb::task_arena arena_for(size_t items, size_t per_thread) {
   return tbb::task_arena(static_cast<int>(std::clamp<size_t>(items / per_thread, 1, all)));
 }
 
-// Phase 2 on the arena: detect, read and count each file; only recording takes the lock.
+// Phase 2 on the arena: detect, read and count each file; only recording takes the lock. Once
+// `stop` is set no further file is begun.
 void count_entries(std::vector<std::string>& entries, const CountOptions& options,
-                   CountAllOutcome& outcome) {
+                   const std::atomic<bool>* stop, CountAllOutcome& outcome) {
   std::mutex tallies_mutex;
   tbb::parallel_for(size_t{0}, entries.size(), [&](size_t index) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
     std::string& path = entries[index];
     std::optional<SourceLanguage> language = for_path(path);
     if (!language) return;
@@ -62,7 +64,8 @@ constexpr size_t kFilesPerThread = 8;
 CountAllOutcome count_all_files(const std::vector<std::string>& roots,
                                 const std::vector<std::string>& excludes,
                                 const CountOptions& options,
-                                const std::optional<std::string>& global_excludes) {
+                                const std::optional<std::string>& global_excludes,
+                                const std::atomic<bool>* stop) {
   // Phase 1: the whole walk, on its own threads.
   std::vector<std::string> entries;
   for (const std::string& root : roots) {
@@ -72,6 +75,7 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
     walk_options.include_hidden = options.count_hidden.value_or(false);
     walk_options.threads = walk::default_walk_threads();
     walk_options.global_excludes = global_excludes;
+    walk_options.stop = stop;
     auto found = walk::walk_files(walk_options);
     entries.insert(entries.end(), std::make_move_iterator(found.files.begin()),
                    std::make_move_iterator(found.files.end()));
@@ -80,7 +84,7 @@ CountAllOutcome count_all_files(const std::vector<std::string>& roots,
   // Phase 2: on the worker pool.
   CountAllOutcome outcome;
   tbb::task_arena arena = arena_for(entries.size(), kFilesPerThread);
-  arena.execute([&] { count_entries(entries, options, outcome); });
+  arena.execute([&] { count_entries(entries, options, stop, outcome); });
   return outcome;
 }
 

@@ -226,7 +226,9 @@ class Walk {
         queue_.pop_front();
       }
       std::vector<std::shared_ptr<DirNode>> subdirs;
-      visit(node, found_[index], subdirs);
+      // A stopped walk drains its queue without reading the folders in it.
+      if (options_.stop == nullptr || !options_.stop->load(std::memory_order_relaxed))
+        visit(node, found_[index], subdirs);
       {
         std::lock_guard lock(mutex_);
         pending_ += subdirs.size();

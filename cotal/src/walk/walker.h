@@ -3,6 +3,7 @@
 // FIFOs, devices or sockets.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct WalkOptions {
   // The user's Git excludes file, as the caller resolved it (core.excludesFile or its default);
   // none: no such rules. The walk itself reads neither the environment nor Git's configuration.
   std::optional<std::string> global_excludes;
+  // Set from another thread, the walk visits no further folder and ends with what it found;
+  // null: never stopped.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct WalkOutcome {

@@ -98,6 +98,11 @@ Outcome<File> open_regular_at(int folder, const char* path, Links links = Links:
 // is read as the stream it is, and opening one may wait for its writer, as the user asked.
 Outcome<File> open_named(const char* path);
 
+// Reads from the file's position into `data` until `size` bytes are in or the file ends,
+// retrying a read that a signal interrupted: the number of bytes read, fewer than `size` only at
+// the end of the file.
+Outcome<size_t> read_into(const File& file, char* data, size_t size);
+
 // The file, as far as `extent` says and at most `limit` bytes: a file that holds
 // more is the TooLarge failure.
 Outcome<std::string> read_all(File& file, Extent extent, size_t limit = kNoLimit);

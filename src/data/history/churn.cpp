@@ -76,16 +76,6 @@ CommitSender::~CommitSender() {
   ch_->arrived.notify_one();
 }
 
-std::optional<ObjectId> CommitReceiver::receive() {
-  if (!ch_) return std::nullopt;
-  std::unique_lock lock(ch_->mutex);
-  ch_->await_ids(lock);
-  if (ch_->queue.empty()) return std::nullopt;
-  ObjectId id = ch_->queue.front();
-  ch_->queue.pop_front();
-  return id;
-}
-
 bool CommitReceiver::receive_some(std::vector<ObjectId>& out, size_t max) {
   if (!ch_ || max == 0) return false;
   std::unique_lock lock(ch_->mutex);
@@ -141,7 +131,7 @@ bool is_tree(uint32_t mode) { return mode_type(mode) == kModeTree; }
 // The mode as git compares it: old trees hold regular files as 100664 and the like, which git
 // reads as 100755 when the owner may execute, else 100644; other kinds keep only their type.
 uint32_t canonical_mode(uint32_t mode) {
-  if (is_regular(mode)) return kModeRegular | ((mode & 0100) != 0 ? 0755 : 0644);
+  if (is_regular(mode)) return (mode & 0100) != 0 ? kModeExecutable : kModeFile;
   return mode_type(mode);
 }
 

@@ -29,8 +29,8 @@ struct ChurnResult {
 };
 
 // The unbounded single-sender, single-receiver FIFO of commit ids. A send fails only once the
-// receiver is gone; a receive blocks until an id arrives, or returns nullopt once the sender
-// is gone and every queued id was delivered. Dropping the receiver discards the queue.
+// receiver is gone; a receive blocks until an id arrives, or reports the channel closed once
+// the sender is gone and every queued id was delivered. Dropping the receiver discards the queue.
 class CommitSender;
 class CommitReceiver;
 class ChannelStop;
@@ -56,9 +56,9 @@ class CommitSender {
 
 class CommitReceiver {
  public:
-  std::optional<ObjectId> receive();
-  // Waits as receive() does for one id, then takes every id queued behind it, up to `max` in
-  // all, appending them to `out` in order; false when the channel is closed and empty.
+  // Waits until an id is queued or the channel is closed (or stopped), then takes the queued
+  // ids, up to `max`, appending them to `out` in order; false when the channel is closed and
+  // empty.
   bool receive_some(std::vector<ObjectId>& out, size_t max);
   // Whether the channel was stopped (see ChannelStop); cheap enough to ask after every id.
   bool stopped() const;

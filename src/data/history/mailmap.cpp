@@ -3,19 +3,14 @@
 #include <cstdint>
 
 #include "data/history/repository.h"
+#include "data/objects/config_snapshot.h"
 #include "data/objects/guarded_odb.h"
+#include "util/ascii.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
 
 namespace rg::git {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -60,19 +55,6 @@ size_t trailing_space_length(std::string_view s) {
 
 void add_source(Mailmap& map, Result<std::string> text) {
   if (text.ok()) map.add_text(*text);
-}
-
-std::optional<std::string> config_string(git_config* config, const char* key, bool as_path) {
-  if (as_path) {
-    git_buf buf = GIT_BUF_INIT;
-    if (git_config_get_path(&buf, config, key) < 0) return std::nullopt;
-    std::string out(buf.ptr, buf.size);
-    git_buf_dispose(&buf);
-    return out;
-  }
-  const char* value = nullptr;
-  if (git_config_get_string(&value, config, key) < 0) return std::nullopt;
-  return std::string(value);
 }
 
 // Resolved on a handle of its own whose object reads are bounded: a revision naming an object at
@@ -148,13 +130,13 @@ Mailmap Mailmap::load(git_repository* repo) {
   if (work_dir != nullptr)
     add_source(map, read_regular_file(std::filesystem::path(work_dir) / ".mailmap"));
 
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo) < 0) return map;
-  Ptr<git_config> config(raw);
-  std::optional<std::string> blob = config_string(config.get(), "mailmap.blob", false);
+  Result<ConfigSnapshot> config = ConfigSnapshot::of(repo);
+  if (!config.ok()) return map;
+  std::optional<std::string> blob = config->get("mailmap.blob");
   if (!blob && git_repository_is_bare(repo)) blob = "HEAD:.mailmap";
   if (blob) add_source(map, read_blob(repo, *blob));
-  if (std::optional<std::string> file = config_string(config.get(), "mailmap.file", true))
+  if (std::optional<std::string> file =
+          config->get_path("mailmap.file", ConfigSnapshot::library_home()))
     add_source(map, read_regular_file(*file));
   return map;
 }

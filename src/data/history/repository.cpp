@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "data/objects/config_snapshot.h"
 #include "util/file_read.h"
 
 namespace rg::git {
@@ -59,14 +59,8 @@ Status check_start_directory(const fs::path& start) {
 }
 
 Status refuse_reftable(git_repository* repo) {
-  git_config* raw = nullptr;
-  RG_TRY_STATUS(check(git_repository_config_snapshot(&raw, repo)));
-  Ptr<git_config> config(raw);
-  const char* value = nullptr;
-  int rc = git_config_get_string(&value, config.get(), "extensions.refstorage");
-  if (rc == GIT_ENOTFOUND) return Ok{};
-  RG_TRY_STATUS(check(rc));
-  if (std::strcmp(value, "reftable") == 0)
+  RG_TRY(ConfigSnapshot config, ConfigSnapshot::of(repo));
+  if (config.get("extensions.refstorage") == "reftable")
     return Error("reftable repositories are not yet supported");
   return Ok{};
 }

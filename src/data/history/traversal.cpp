@@ -8,6 +8,7 @@
 #include "data/history/commit_records.h"
 #include "data/history/mailmap.h"
 #include "data/history/peel.h"
+#include "data/objects/config_snapshot.h"
 #include "data/objects/object_reader.h"
 #include "util/file_read.h"
 #include "util/user_regex.h"
@@ -94,12 +95,8 @@ std::unordered_set<ObjectId, ObjectIdHash> read_shallow(git_repository* repo) {
 
 // `core.commitGraph`, on unless set false.
 bool commit_graph_enabled(git_repository* repo) {
-  git_config* raw = nullptr;
-  if (git_repository_config_snapshot(&raw, repo) < 0) return true;
-  Ptr<git_config> config(raw);
-  int enabled = 1;
-  if (git_config_get_bool(&enabled, config.get(), "core.commitGraph") < 0) return true;
-  return enabled != 0;
+  Result<ConfigSnapshot> config = ConfigSnapshot::of(repo);
+  return !config.ok() || config->get_bool("core.commitGraph").value_or(true);
 }
 
 }  // namespace

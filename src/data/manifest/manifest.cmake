@@ -8,4 +8,4 @@ add_library(repoglim_manifest STATIC
   data/manifest/toml_document.cpp
 )
 repoglim_defaults(repoglim_manifest)
-target_link_libraries(repoglim_manifest PUBLIC repoglim_util PRIVATE PkgConfig::TOMLPP strictjson)
+target_link_libraries(repoglim_manifest PUBLIC repoglim_util repoglim_model PRIVATE PkgConfig::TOMLPP strictjson)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/manifest/package_manifest.h"
+#include "model/package_manifest.h"
 #include "util/directory_listing.h"
 #include "util/result.h"
 

@@ -2,10 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "util/ascii.h"
+
 namespace rg {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ident_char(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }

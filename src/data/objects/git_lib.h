@@ -34,31 +34,15 @@ Status check(int rc);
 struct Free {
   void operator()(git_repository* p) const noexcept { git_repository_free(p); }
   void operator()(git_odb* p) const noexcept { git_odb_free(p); }
-  void operator()(git_odb_object* p) const noexcept { git_odb_object_free(p); }
   void operator()(git_object* p) const noexcept { git_object_free(p); }
   void operator()(git_commit* p) const noexcept { git_commit_free(p); }
   void operator()(git_tree* p) const noexcept { git_tree_free(p); }
-  void operator()(git_tree_entry* p) const noexcept { git_tree_entry_free(p); }
   void operator()(git_blob* p) const noexcept { git_blob_free(p); }
-  void operator()(git_tag* p) const noexcept { git_tag_free(p); }
   void operator()(git_reference* p) const noexcept { git_reference_free(p); }
   void operator()(git_reference_iterator* p) const noexcept { git_reference_iterator_free(p); }
   void operator()(git_config* p) const noexcept { git_config_free(p); }
   void operator()(git_config_iterator* p) const noexcept { git_config_iterator_free(p); }
   void operator()(git_index* p) const noexcept { git_index_free(p); }
-  void operator()(git_status_list* p) const noexcept { git_status_list_free(p); }
-  void operator()(git_remote* p) const noexcept { git_remote_free(p); }
-  void operator()(git_revwalk* p) const noexcept { git_revwalk_free(p); }
-  void operator()(git_signature* p) const noexcept { git_signature_free(p); }
-  void operator()(git_diff* p) const noexcept { git_diff_free(p); }
-  void operator()(git_buf* p) const noexcept {
-    git_buf_dispose(p);
-    delete p;
-  }
-  void operator()(git_strarray* p) const noexcept {
-    git_strarray_dispose(p);
-    delete p;
-  }
 };
 
 // An owned library handle: Ptr<git_repository>, Ptr<git_reference>, ...

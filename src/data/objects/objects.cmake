@@ -3,6 +3,7 @@
 # objects inflated by libdeflate, streams by zlib).
 add_library(repoglim_objects STATIC
   data/objects/git_lib.cpp
+  data/objects/config_snapshot.cpp
   data/objects/file_mapping.cpp
   data/objects/guarded_odb.cpp
   data/objects/object_reader.cpp

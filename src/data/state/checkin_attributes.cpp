@@ -9,6 +9,7 @@
 
 #include "data/objects/file_mode.h"
 #include "fileio/file.h"
+#include "util/ascii.h"
 
 namespace rg::git {
 namespace {
@@ -266,7 +267,6 @@ enum Wild : int { kWildMatch = 0, kWildNoMatch = 1, kWildAbortAll = -1, kWildAbo
 
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 unsigned char to_lower(unsigned char c) { return is_upper(c) ? c + ('a' - 'A') : c; }
 bool is_glob_special(unsigned char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 

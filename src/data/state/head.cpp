@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "data/state/reference_name.h"
 #include "data/state/refspec.h"
 #include "util/utf8.h"
@@ -18,15 +18,6 @@ namespace {
 std::optional<std::string> non_empty(std::optional<std::string> value) {
   if (value && value->empty()) return std::nullopt;
   return value;
-}
-
-bool config_bool(const ConfigSnapshot& config, const std::string& key) {
-  int value = 0;
-  if (git_config_get_bool(&value, config.raw(), key.c_str()) < 0) {
-    git_error_clear();
-    return false;
-  }
-  return value != 0;
 }
 
 // The local tracking reference that `remote_ref` (a name on remote `remote`) is fetched into.
@@ -77,7 +68,7 @@ std::optional<std::string> push_tracking_reference(const ConfigSnapshot& config,
     if (!destination) return std::nullopt;
     return tracking_for(config, *remote, *destination);
   }
-  if (config_bool(config, "remote." + *remote + ".mirror"))
+  if (config.get_bool("remote." + *remote + ".mirror").value_or(false))
     return tracking_for(config, *remote, branch_ref);
 
   std::string mode = config.get("push.default").value_or("simple");

@@ -15,6 +15,7 @@
 #include <tbb/parallel_invoke.h>
 
 #include "data/objects/file_mapping.h"
+#include "data/objects/file_mode.h"
 #include "fileio/file.h"
 #include "util/digest.h"
 #include "util/fault.h"
@@ -65,7 +66,8 @@ bool read_varint(Reader& r, uint64_t& value) {
 }
 
 bool valid_mode(uint32_t mode) {
-  return mode == 0100644 || mode == 0100755 || mode == 0120000 || mode == 0160000 || mode == 040000;
+  return mode == kModeFile || mode == kModeExecutable || mode == kModeLink ||
+         mode == kModeGitlink || mode == kModeTree;
 }
 
 // Reads one entry into `entry`, a fresh one: filled in place, since moving each of a million
@@ -481,15 +483,10 @@ Result<std::optional<FileBytes>> read_file(const std::filesystem::path& path) {
   FileBytes bytes(data, size, st);
   // No further than the size reported at the open; a file that shrank or grew while being
   // read fails the index checksum.
-  size_t filled = 0;
-  while (filled < size) {
-    const ssize_t n = ::read(file->descriptor(), bytes.data() + filled, size - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno).context(fmt::format("failed to read '{}'", path.native()));
-    if (n == 0) break;
-    filled += size_t(n);
-  }
-  bytes.set_size(filled);
+  fileio::Outcome<size_t> filled = fileio::read_into(*file, bytes.data(), size);
+  if (!filled.ok())
+    return file_error(filled.failure()).context(fmt::format("failed to read '{}'", path.native()));
+  bytes.set_size(*filled);
   return std::optional<FileBytes>(std::move(bytes));
 }
 
@@ -556,7 +553,7 @@ namespace {
 IndexEntry sparse_directory(std::string_view path, const ObjectId& id) {
   IndexEntry entry;
   entry.path = path;
-  entry.mode = 040000;
+  entry.mode = kModeTree;
   entry.id = id;
   entry.skip_worktree = true;
   return entry;
@@ -580,7 +577,7 @@ Status list_tree(git_repository* repo, const ObjectId& id, std::string_view pref
       std::string path = tree_prefix + git_tree_entry_name(item);
       const ObjectId item_id = ObjectId::from(*git_tree_entry_id(item));
       const uint32_t mode = uint32_t(git_tree_entry_filemode(item));
-      if (mode == GIT_FILEMODE_TREE) {
+      if (mode == kModeTree) {
         path += '/';
         if (open_folder && !open_folder(path))
           found.push_back(sparse_directory(paths.keep(path), item_id));
@@ -590,10 +587,9 @@ Status list_tree(git_repository* repo, const ObjectId& id, std::string_view pref
       }
       IndexEntry entry;
       entry.path = paths.keep(path);
-      entry.mode = mode == GIT_FILEMODE_BLOB_EXECUTABLE ? 0100755
-                   : mode == GIT_FILEMODE_LINK          ? 0120000
-                   : mode == GIT_FILEMODE_COMMIT        ? 0160000
-                                                        : 0100644;
+      // A tree may hold a group-writable file mode; the index writes it as a plain file.
+      entry.mode =
+          mode == kModeExecutable || mode == kModeLink || mode == kModeGitlink ? mode : kModeFile;
       entry.id = item_id;
       entry.skip_worktree = true;
       found.push_back(std::move(entry));
@@ -659,7 +655,7 @@ Result<uint64_t> expanded_entry_count(const IndexFile& index, git_repository* re
       const size_t entries = git_tree_entrycount(tree.get());
       for (size_t i = 0; i < entries; ++i) {
         const git_tree_entry* item = git_tree_entry_byindex(tree.get(), i);
-        if (git_tree_entry_filemode(item) != GIT_FILEMODE_TREE) {
+        if (uint32_t(git_tree_entry_filemode(item)) != kModeTree) {
           below = add(below, 1);
           continue;
         }

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "data/info_assembler.h"
-#include "data/manifest/package_manifest.h"
 #include "model/info.h"
+#include "model/package_manifest.h"
 
 namespace rg {
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "data/history/repository.h"
+#include "data/objects/config_snapshot.h"
 #include "data/objects/file_mode.h"
 #include "data/state/checkin_attributes.h"
 #include "data/state/checkin_conversion.h"
-#include "data/state/config_snapshot.h"
 #include "data/state/index_file.h"
 #include "data/state/submodules.h"
 #include "data/state/worktree_compare.h"
@@ -50,7 +50,7 @@ struct Settings {
   static Result<Settings> of(git_repository* repo_handle) {
     RG_TRY(ConfigSnapshot repo, ConfigSnapshot::of(repo_handle));
     Settings settings{std::move(repo), std::nullopt};
-    if (bool_in(settings.repo, "extensions.worktreeconfig").value_or(false)) {
+    if (settings.repo.get_bool("extensions.worktreeconfig").value_or(false)) {
       const fs::path file = fs::path(git_repository_path(repo_handle)) / "config.worktree";
       struct stat st;
       if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -68,51 +68,11 @@ struct Settings {
   }
   bool flag(const char* key, bool fallback) const {
     if (worktree)
-      if (std::optional<bool> value = bool_in(*worktree, key)) return *value;
-    return bool_in(repo, key).value_or(fallback);
-  }
-
- private:
-  static std::optional<bool> bool_in(const ConfigSnapshot& config, const char* key) {
-    int value = 0;
-    if (git_config_get_bool(&value, config.raw(), key) < 0) {
-      git_error_clear();  // unset, or not a boolean: git's default, as the lenient open does
-      return std::nullopt;
-    }
-    return value != 0;
+      if (std::optional<bool> value = worktree->get_bool(key)) return *value;
+    // Unset, or not a boolean: git's default, as the lenient open does.
+    return repo.get_bool(key).value_or(fallback);
   }
 };
-
-std::optional<std::string> config_path(const ConfigSnapshot& config, const char* key) {
-  git_buf buf = GIT_BUF_INIT;
-  if (git_config_get_path(&buf, config.raw(), key) < 0) {
-    git_error_clear();
-    return std::nullopt;
-  }
-  std::string path(buf.ptr, buf.size);
-  git_buf_dispose(&buf);
-  return path;
-}
-
-// The folders of the library's search path for a configuration level, where the library looks
-// for the user's and the system's files (it reads the environment itself, once).
-std::vector<fs::path> search_folders(int level) {
-  std::vector<fs::path> folders;
-  git_buf buf = GIT_BUF_INIT;
-  if (git_libgit2_opts(GIT_OPT_GET_SEARCH_PATH, level, &buf) < 0) {
-    git_error_clear();
-    return folders;
-  }
-  const std::string paths(buf.ptr != nullptr ? buf.ptr : "", buf.size);
-  git_buf_dispose(&buf);
-  for (size_t at = 0; at <= paths.size();) {
-    size_t end = paths.find(GIT_PATH_LIST_SEPARATOR, at);
-    if (end == std::string::npos) end = paths.size();
-    if (end > at) folders.emplace_back(paths.substr(at, end - at));
-    at = end + 1;
-  }
-  return folders;
-}
 
 // Starts `digest` with a blob's header: "blob", its size in decimal and a NUL.
 void start_blob(Sha1& digest, uint64_t size) {
@@ -149,14 +109,13 @@ Result<std::optional<ObjectId>> hash_as_is(const WorkFile& at, bool stop_at_cr) 
   uint64_t total = 0;
   // One byte past the size is enough to tell a file that grows: it is never read to its end.
   while (total <= uint64_t(st.st_size)) {
-    const ssize_t n = ::read(file->descriptor(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return os_error(errno);
-    if (n == 0) break;
-    const std::string_view piece(buffer, size_t(n));
+    const fileio::Outcome<size_t> n = fileio::read_into(*file, buffer, sizeof buffer);
+    if (!n.ok()) return file_error(n.failure());
+    if (*n == 0) break;
+    const std::string_view piece(buffer, *n);
     if (stop_at_cr && piece.find('\r') != std::string_view::npos) return std::optional<ObjectId>();
     digest.update(piece);
-    total += uint64_t(n);
+    total += uint64_t(*n);
   }
   if (total != uint64_t(st.st_size))
     return Error(fmt::format("'{}' changed while it was read", at.relative));
@@ -228,12 +187,13 @@ class Hasher {
   AttributeSources sources(const ConfigSnapshot& config, bool ignore_case) const {
     AttributeSources out;
     // The user's and the system's files, found as the library finds them.
-    for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_SYSTEM))
+    for (const fs::path& folder : ConfigSnapshot::search_folders(GIT_CONFIG_LEVEL_SYSTEM))
       out.system_and_user.push_back((folder / "gitattributes").string());
-    if (std::optional<std::string> file = config_path(config, "core.attributesfile"))
+    if (std::optional<std::string> file =
+            config.get_path("core.attributesfile", ConfigSnapshot::library_home()))
       out.system_and_user.push_back(*file);
     else
-      for (const fs::path& folder : search_folders(GIT_CONFIG_LEVEL_XDG))
+      for (const fs::path& folder : ConfigSnapshot::search_folders(GIT_CONFIG_LEVEL_XDG))
         out.system_and_user.push_back((folder / "attributes").string());
     out.info = (fs::path(git_repository_commondir(repo_)) / "info/attributes").string();
     out.work_tree = work_tree_.string();

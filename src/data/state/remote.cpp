@@ -3,7 +3,7 @@
 #include <set>
 #include <string_view>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "data/state/remote_url.h"
 #include "util/utf8.h"
 

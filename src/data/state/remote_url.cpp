@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "util/ascii.h"
 #include "util/file_read.h"
 #include "util/utf8.h"
 
@@ -11,7 +12,6 @@ namespace rg::git {
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_scheme_char(char c, bool first) {
   if (first) return is_alpha(c);
   return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';

@@ -1,7 +1,6 @@
 # repoglim_repostate: HEAD, pending changes, size, the remote URL and project, tags (version and
 # unreleased), the fields read from other areas' results, and the title.
 add_library(repoglim_repostate STATIC
-  data/state/config_snapshot.cpp
   data/state/reference_name.cpp
   data/state/refspec.cpp
   data/state/head.cpp

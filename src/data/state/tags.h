@@ -5,9 +5,9 @@
 #include <string>
 
 #include "data/info_assembler.h"
-#include "data/manifest/package_manifest.h"
 #include "data/objects/git_lib.h"
 #include "model/info.h"
+#include "model/package_manifest.h"
 #include "util/result.h"
 
 namespace rg::git {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "platform/process.h"
 #include "util/utf8.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "util/ascii.h"
 #include "util/fault.h"
 #include "util/utf8.h"
 
@@ -10,8 +11,6 @@ namespace rg {
 namespace {
 
 using Kind = LogoToken::Kind;
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct LineShape {
   size_t lead = 0;         // Space tokens before the first Char; all of them without a Char
@@ -78,7 +77,7 @@ StyledLine logo_line(std::string_view line, const LogoGeometry& geometry) {
 
 std::optional<LogoToken> LogoTokens::next() {
   if (rest_.empty()) return std::nullopt;
-  if (rest_[0] == '{' && rest_.size() >= 3 && is_ascii_digit(rest_[1]) && rest_[2] == '}') {
+  if (rest_[0] == '{' && rest_.size() >= 3 && is_digit(rest_[1]) && rest_[2] == '}') {
     const LogoToken marker{Kind::Marker, static_cast<uint32_t>(rest_[1] - '0'), rest_.substr(0, 3)};
     rest_.remove_prefix(3);
     return marker;

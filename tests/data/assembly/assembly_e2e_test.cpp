@@ -5,24 +5,22 @@
 #include <filesystem>
 
 #include "support/process.h"
-#include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
 
 namespace fs = std::filesystem;
 
+// One tagged commit, an identity in the repository's configuration and a remote.
 struct Repo {
-  test::TempDir dir;
+  test::TestRepo dir;
   Repo() {
-    test::git(dir.path(), {"init", "-q", "-b", "main"});
-    test::git(dir.path(), {"config", "user.name", "Config Person"});
-    test::git(dir.path(), {"config", "user.email", "config@example.com"});
-    dir.write("a.txt", "a\n");
-    test::git(dir.path(), {"add", "a.txt"});
-    test::git(dir.path(), {"commit", "-q", "-m", "first"});
-    test::git(dir.path(), {"tag", "v0.1"});
-    test::git(dir.path(), {"remote", "add", "origin", "git@github.com:team/tool.git"});
+    dir.run_git({"config", "user.name", "Config Person"});
+    dir.run_git({"config", "user.email", "config@example.com"});
+    dir.commit("a.txt", "a\n");
+    dir.run_git({"tag", "v0.1"});
+    dir.run_git({"remote", "add", "origin", "git@github.com:team/tool.git"});
   }
 };
 
@@ -70,9 +68,8 @@ TEST(StateEndToEnd, TheTitlesGitIsNeverTheRepositorysOwn) {
 }
 
 TEST(StateEndToEnd, AnUnbornBranchFailsTheRunWithNothingPrinted) {
-  test::TempDir dir;
-  test::git(dir.path(), {"init", "-q", "-b", "main"});
-  test::RunResult run = test::run_repoglim({}, dir.path());
+  test::TestRepo repo;
+  test::RunResult run = test::run_repoglim({}, repo.path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(run.err.starts_with("Error: Failed to traverse Git commit history\n\nCaused by:\n"))

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 #include "model/run_options.h"
 #include "platform/environment.h"
@@ -265,18 +267,29 @@ TEST(AssembleInfo, AStatisticsThreadThatThrowsIsABug) {
   }
 }
 
-TEST(AssembleInfo, FailsWithoutWaitingForTheStatistics) {
+// A failure before the join tells the statistics to stop and waits for them, so no job reads the
+// work tree on into the process's exit.
+TEST(AssembleInfo, AFailureStopsTheStatisticsAndWaitsForThem) {
   TestRepo repo;  // HEAD names a branch without commits
   FakeServices fake;
   AssemblyServices services = fake.services(std::nullopt);
-  auto release = std::make_shared<std::promise<void>>();
-  std::shared_future<void> released = release->get_future().share();
-  services.language_stats = [released](LanguageStatsRequest) -> std::optional<LanguageLines> {
-    released.wait();  // would dead-lock if the failing assembly joined this thread
+  struct Seen {
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> ended{false};
+  };
+  auto seen = std::make_shared<Seen>();
+  services.language_stats = [seen](LanguageStatsRequest request) -> std::optional<LanguageLines> {
+    // Counts on until told to stop; ten seconds stand for a work tree that never ends.
+    for (int i = 0; i < 10000 && !seen->stopped; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      seen->stopped = request.stop != nullptr && request.stop->load();
+    }
+    seen->ended = true;
     return std::nullopt;
   };
   auto info = assemble_info(options_for(repo), services);
-  release->set_value();
+  EXPECT_TRUE(seen->ended);
+  EXPECT_TRUE(seen->stopped);
   ASSERT_FALSE(info.ok());
   ASSERT_EQ(info.error().chain().size(), 2u);
   EXPECT_EQ(info.error().chain()[0], "Failed to traverse Git commit history");

@@ -7,6 +7,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg {
 namespace {
@@ -25,14 +26,10 @@ TEST(ExcludesFileEndToEnd, TheStatisticsHonourTheExcludesFileWhereverGitFindsIt)
   };
   for (const Case& c : cases) {
     test::TempDir home;
-    test::TempDir repo;
-    test::git(repo.path(), {"init", "-q", "-b", "main"});
-    repo.write("main.c", "int main(void) {\n  return 0;\n}\n");
-    test::git(repo.path(), {"add", "main.c"});
-    test::git(repo.path(), {"commit", "-q", "-m", "first"});
+    test::TestRepo repo;
+    repo.commit("main.c", "int main(void) {\n  return 0;\n}\n");
     repo.write("generated.c", "int a;\nint b;\nint c;\nint d;\n");
-    if (c.repository_config)
-      test::git(repo.path(), {"config", "core.excludesFile", c.repository_config});
+    if (c.repository_config) repo.run_git({"config", "core.excludesFile", c.repository_config});
     home.write(c.home_file, c.home_text);
     if (std::string(c.home_file) == ".gitconfig") home.write("mine", "generated.c\n");
 

@@ -24,6 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One id through receive_some; none when the channel is closed and empty.
+std::optional<ObjectId> receive_one(CommitReceiver& receiver) {
+  std::vector<ObjectId> got;
+  if (!receiver.receive_some(got, 1)) return std::nullopt;
+  return got.front();
+}
+
 TEST(CommitChannel, DeliversQueuedIdsInOrderBeforeReportingClosed) {
   auto [sender, receiver] = make_commit_channel();
   ObjectId a, b;
@@ -32,10 +39,10 @@ TEST(CommitChannel, DeliversQueuedIdsInOrderBeforeReportingClosed) {
   ASSERT_TRUE(sender.send(a).ok());
   ASSERT_TRUE(sender.send(b).ok());
   { CommitSender closed = std::move(sender); }
-  EXPECT_EQ(receiver.receive(), a);
-  EXPECT_EQ(receiver.receive(), b);
-  EXPECT_EQ(receiver.receive(), std::nullopt);
-  EXPECT_EQ(receiver.receive(), std::nullopt);
+  EXPECT_EQ(receive_one(receiver), a);
+  EXPECT_EQ(receive_one(receiver), b);
+  EXPECT_EQ(receive_one(receiver), std::nullopt);
+  EXPECT_EQ(receive_one(receiver), std::nullopt);
 }
 
 TEST(CommitChannel, ReceiveSomeTakesWhatIsQueuedInOrderUpToTheLimit) {
@@ -68,9 +75,9 @@ TEST(CommitChannel, ReceiveWaitsForASenderOnAnotherThread) {
   ObjectId id;
   id.bytes[5] = 7;
   std::thread producer([s = std::move(sender), id]() mutable { (void)s.send(id); });
-  EXPECT_EQ(receiver.receive(), id);
+  EXPECT_EQ(receive_one(receiver), id);
   producer.join();
-  EXPECT_EQ(receiver.receive(), std::nullopt);
+  EXPECT_EQ(receive_one(receiver), std::nullopt);
 }
 
 TEST(CommitChannel, StopWakesAWaitingReceiveAndDiscardsTheQueue) {
@@ -81,7 +88,7 @@ TEST(CommitChannel, StopWakesAWaitingReceiveAndDiscardsTheQueue) {
     std::vector<ObjectId> got;
     EXPECT_FALSE(r.receive_some(got, 10));  // woken although the sender lives
     EXPECT_TRUE(r.stopped());
-    EXPECT_EQ(r.receive(), std::nullopt);
+    EXPECT_EQ(receive_one(r), std::nullopt);
   });
   stop.stop();
   waiting.join();
@@ -92,7 +99,7 @@ TEST(CommitChannel, StopWakesAWaitingReceiveAndDiscardsTheQueue) {
   auto [queued_sender, queued] = make_commit_channel();
   ASSERT_TRUE(queued_sender.send(ObjectId{}).ok());
   queued.stopper().stop();
-  EXPECT_EQ(queued.receive(), std::nullopt);
+  EXPECT_EQ(receive_one(queued), std::nullopt);
 }
 
 class Churn : public ::testing::Test {

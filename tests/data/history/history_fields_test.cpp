@@ -1,4 +1,5 @@
 #include "data/history/history_fields.h"
+#include "support/fresh_assembler.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@
 namespace rg {
 namespace {
 
-InfoAssembler fresh(std::vector<InfoFieldKind> disabled = {}) {
-  return InfoAssembler(std::move(disabled), false, std::nullopt);
-}
+using test::fresh;
 
 template <class T>
 const T& only_field(const InfoAssembler& assembler) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "data/manifest/package_manifest.h"
+#include "model/package_manifest.h"
 #include "util/result.h"
 
 namespace rg::test {

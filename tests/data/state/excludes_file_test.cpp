@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "support/temp_dir.h"
 #include "support/test_repo.h"
 

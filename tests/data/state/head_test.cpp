@@ -5,7 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
+#include "support/fresh_assembler.h"
 #include "support/process.h"
 #include "support/test_repo.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using test::TestRepo;
 
-InfoAssembler fresh() { return InfoAssembler({}, false, std::nullopt); }
+using test::fresh;
 
 HeadRefs head_of(const TestRepo& repo) {
   auto assembler = add_head(fresh(), repo.open().get());

@@ -2,13 +2,12 @@
 
 #include "data/state/language_fields.h"
 #include "data/state/manifest_fields.h"
+#include "support/fresh_assembler.h"
 
 namespace rg {
 namespace {
 
-InfoAssembler fresh(std::vector<InfoFieldKind> disabled = {}) {
-  return InfoAssembler(std::move(disabled), false, std::nullopt);
-}
+using test::fresh;
 
 TEST(AddLanguages, SharesAreOfAllCountedLines) {
   struct Case {

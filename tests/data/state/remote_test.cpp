@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/fresh_assembler.h"
 #include "support/process.h"
 #include "support/test_repo.h"
 
@@ -147,9 +148,7 @@ TEST(FindRepositoryUrl, AnUnparsableUrlFailsWithContext) {
                                       "invalid URL `https://host:port/p`: invalid port number"}));
 }
 
-InfoAssembler fresh(std::vector<InfoFieldKind> disabled = {}) {
-  return InfoAssembler(std::move(disabled), false, std::nullopt);
-}
+using test::fresh;
 
 ProjectInfo project_of(const Result<InfoAssembler>& assembler) {
   EXPECT_TRUE(assembler.ok());

@@ -5,6 +5,7 @@
 #include "data/history/history.h"
 #include "data/history/traversal.h"
 #include "model/run_options.h"
+#include "support/fresh_assembler.h"
 #include "support/process.h"
 #include "support/test_repo.h"
 
@@ -79,8 +80,7 @@ void expect_unreleased_matches_git(const TestRepo& repo, const std::string& tag_
 
   auto summary = git::collect_history(handle.get(), InfoOptions{});
   ASSERT_TRUE(summary.ok()) << summary.error().message();
-  auto assembler =
-      add_unreleased(InfoAssembler({}, false, std::nullopt), handle.get(), *tag, *summary);
+  auto assembler = add_unreleased(test::fresh(), handle.get(), *tag, *summary);
   ASSERT_TRUE(assembler.ok()) << assembler.error().message();
   ASSERT_EQ(assembler->fields().size(), 1u);
   const auto& unreleased = std::get<UnreleasedInfo>(assembler->fields()[0]);
@@ -155,8 +155,7 @@ TEST(AddUnreleased, NothingWithoutATagOrWhenDisabled) {
   TestRepo repo;
   repo.commit("f.txt", "1");
   git::CommitSummary walked;
-  auto none = add_unreleased(InfoAssembler({}, false, std::nullopt), repo.open().get(),
-                             std::nullopt, walked);
+  auto none = add_unreleased(test::fresh(), repo.open().get(), std::nullopt, walked);
   ASSERT_TRUE(none.ok());
   EXPECT_TRUE(none->fields().empty());
   git::LatestTag missing{"gone", {}};  // would fail if it were read
@@ -183,8 +182,7 @@ TEST(AddVersion, PrefersTheTagOverTheManifest) {
       {std::nullopt, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    InfoAssembler assembler =
-        add_version(InfoAssembler({}, false, std::nullopt), c.tag, c.manifest);
+    InfoAssembler assembler = add_version(test::fresh(), c.tag, c.manifest);
     ASSERT_EQ(assembler.fields().size(), 1u);
     EXPECT_EQ(std::get<VersionInfo>(assembler.fields()[0]).version, c.expected);
   }

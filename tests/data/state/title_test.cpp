@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "support/temp_dir.h"
 #include "support/test_repo.h"
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/home.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/test_repo.h"
 
 namespace rg::git {
 namespace {
@@ -19,21 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A repository made by git, whose untracked entries are counted both by count_untracked and by
-// `git status`; git runs with a home of its own, so the user's excludes file never applies.
+// `git status`; git runs with a home of its own, where a test may write the default excludes file.
 class Repo {
  public:
-  Repo() {
-    fs::create_directories(home_.path());
-    run({"init", "-q", "-b", "main"});
-  }
-  const fs::path& path() const { return dir_.path(); }
+  const fs::path& path() const { return repo_.path(); }
   fs::path home() const { return home_.path(); }
+  std::map<std::string, std::optional<std::string>> home_env() const { return home_.env(); }
 
   std::string run(const std::vector<std::string>& args) const {
-    return test::git(path(), args, {{"HOME", home().string()}, {"XDG_CONFIG_HOME", std::nullopt}});
+    return repo_.run_git(args, home_.env());
   }
   void write(const std::string& relative, std::string_view content = "x\n") const {
-    dir_.write(relative, content);
+    repo_.write(relative, content);
   }
   void mkdir(const std::string& relative) const { fs::create_directories(path() / relative); }
   // Every file written so far that is not in the index yet, added and committed (ignored ones
@@ -93,8 +92,8 @@ class Repo {
   }
 
  private:
-  test::TempDir dir_;
-  test::TempDir home_;
+  test::TestRepo repo_;
+  test::TestHome home_;
 };
 
 struct Expected {
@@ -241,7 +240,7 @@ TEST(Untracked, ConflictedPathsAreTrackedInEveryStage) {
   test::RunSpec merge;
   merge.argv = {"git", "-c", "user.name=A", "-c", "user.email=a@x", "merge", "-q", "side"};
   merge.cwd = repo.path();
-  merge.env = {{"HOME", repo.home().string()}};
+  merge.env = repo.home_env();
   ASSERT_NE(test::run(merge).exit_code, 0) << "the merge must stop on the conflict";
   repo.write("untracked.c");
   expect_counts(repo, {1, 1}, "only untracked.c");

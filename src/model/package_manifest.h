@@ -1,4 +1,5 @@
-// One package manifest of the work tree's top directory.
+// One package manifest of the work tree's top directory: what the manifest scan finds and the
+// fields that read it (Description, Dependencies, Version, the project name, the licence) share.
 #pragma once
 
 #include <cstdint>
