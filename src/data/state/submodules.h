@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/objects/config_snapshot.h"
 #include "data/objects/git_lib.h"
-#include "data/state/config_snapshot.h"
 #include "data/state/index_file.h"
 
 namespace rg::git {

@@ -3,7 +3,7 @@
 // run resolves it, with no home folder (only core.excludesFile can name one).
 #pragma once
 
-#include "data/state/config_snapshot.h"
+#include "data/objects/config_snapshot.h"
 #include "data/state/excludes_file.h"
 #include "data/state/index_file.h"
 #include "data/state/pending.h"
