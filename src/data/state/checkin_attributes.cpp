@@ -36,17 +36,17 @@ constexpr uint8_t kNoDir = 2;      // no "/": matched against the last component
 constexpr uint8_t kMustBeDir = 4;  // a trailing "/": matches folders only, so never a file
 constexpr uint8_t kEndsWith = 8;   // "*" and a literal: the name's end is compared
 constexpr uint8_t kQuoted = 16;    // the pattern is in the frame's `quoted`, unescaped
+constexpr uint8_t kLiteral = 32;   // no wildcard: the bytes are compared
 
-// One line of an attribute file, kept to 16 bytes: the bytes stay in the file's text, so a
-// file of millions of lines takes about twice its size. Its attributes are read again from the
-// text when the pattern matches.
+// One line of an attribute file, kept to 12 bytes (a line is shorter than 2048 bytes): the
+// bytes stay in the file's text, so a file of millions of lines takes under twice its size. Its
+// attributes are read again from the text when the pattern matches.
 struct Rule {
   uint32_t pattern_at;  // in the frame's text, or in `quoted` with kQuoted
   uint32_t states_at;   // in the frame's text
-  uint16_t pattern_size;
-  uint16_t states_size;
-  uint16_t literal_prefix;  // the bytes before the first wildcard
-  uint8_t flags;
+  uint32_t pattern_size : 11;
+  uint32_t states_size : 11;
+  uint32_t flags : 6;
 };
 
 // The rules of one attribute file, in file order, and the folder its patterns are relative to.
@@ -173,6 +173,7 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
   std::string_view states = rest.substr(end);
   states.remove_prefix(std::min(states.find_first_not_of(kBlank), states.size()));
 
+  static_assert(sizeof(Rule) == 12);
   Rule rule{};
   if (name.size() > kMacroPrefix.size() && name.starts_with(kMacroPrefix)) {
     if (!macros_allowed) return;
@@ -188,7 +189,7 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
       name.remove_suffix(1);
     }
     if (name.find('/') == std::string_view::npos) rule.flags |= kNoDir;
-    rule.literal_prefix = uint16_t(literal_length(name));
+    if (literal_length(name) == name.size()) rule.flags |= kLiteral;
     if (name.starts_with('*') && literal_length(name.substr(1)) == name.size() - 1 &&
         !(rule.flags & kMustBeDir))
       rule.flags |= kEndsWith;
@@ -203,9 +204,9 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
   } else {
     rule.pattern_at = uint32_t(at + size_t(name.data() - line.data()));
   }
-  rule.pattern_size = uint16_t(name.size());
+  rule.pattern_size = uint32_t(name.size()) & 0x7ff;
   rule.states_at = uint32_t(at + size_t(states.data() - line.data()));
-  rule.states_size = uint16_t(states.size());
+  rule.states_size = uint32_t(states.size()) & 0x7ff;
   frame.has_patterns = frame.has_patterns || !(rule.flags & kMacro);
   frame.rules.push_back(rule);
 }
@@ -434,10 +435,9 @@ bool matches(const Frame& frame, const Rule& rule, std::string_view path, size_t
              bool fold) {
   if (rule.flags & kMustBeDir) return false;
   std::string_view pattern = frame.pattern(rule);
-  size_t prefix = rule.literal_prefix;
   if (rule.flags & kNoDir) {
     const std::string_view name = path.substr(name_at);
-    if (prefix == pattern.size()) return same_bytes(pattern, name, fold);
+    if (rule.flags & kLiteral) return same_bytes(pattern, name, fold);
     if (rule.flags & kEndsWith) {
       const std::string_view tail = pattern.substr(1);
       return tail.size() <= name.size() &&
@@ -445,10 +445,8 @@ bool matches(const Frame& frame, const Rule& rule, std::string_view path, size_t
     }
     return wild_match(pattern, name, false, fold);
   }
-  if (pattern.starts_with('/')) {
-    pattern.remove_prefix(1);
-    --prefix;
-  }
+  if (pattern.starts_with('/')) pattern.remove_prefix(1);
+  const size_t prefix = rule.flags & kLiteral ? pattern.size() : literal_length(pattern);
   std::string_view below = frame.folder.empty() ? path : path.substr(frame.folder.size() + 1);
   if (prefix > 0) {
     if (prefix > below.size() ||
@@ -483,12 +481,14 @@ struct CheckinAttributes::Rules {
     std::once_flag once;
     std::shared_ptr<const Folder> folder;
   };
-  // One attribute of a line or of a macro's expansion in 4 bytes: its state in the top two
-  // bits, below them its id, or for State::Value the place of its id and value among the
-  // `Valued` of the same list (values are rare: a chain of macros has none).
+  // One attribute of a line or of a macro's expansion in 4 bytes: its state in bits 29-30,
+  // below them its id, or for State::Value the place of its id and value among the `Valued`
+  // of the same list (values are rare: a chain of macros has none). The top bit is free for
+  // `expansion`'s use.
   using Step = uint32_t;
-  static constexpr uint32_t kIdBits = 30;
+  static constexpr uint32_t kIdBits = 29;
   static constexpr uint32_t kIdMask = (uint32_t{1} << kIdBits) - 1;
+  static constexpr uint32_t kInline = uint32_t{1} << 31;
   struct Valued {
     uint32_t id;
     std::string_view value;
@@ -572,15 +572,17 @@ struct CheckinAttributes::Rules {
   // The winning definition of every macro whose name is not a known attribute, sorted by name,
   // as a line number: its id is kKnownCount + its place. A name is read from the file's bytes.
   std::vector<uint32_t> definitions;
-  // By id, where its expansion starts in `expansions` (one more at the end).
-  std::vector<uint32_t> expansion_start;
+  // By id, its expansion: a macro of one attribute (a chain's every link) holds that step
+  // itself, marked kInline; any other where its steps are in `expansions`, there counted
+  // first. 0: nothing to expand (the first count of `expansions`, always 0).
+  std::vector<uint32_t> expansion;
   Steps expansions;
 
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<Slot>> folders;
   tbb::enumerable_thread_specific<PerThread> per_thread;
 
-  size_t id_count() const { return expansion_start.empty() ? 0 : expansion_start.size() - 1; }
+  size_t id_count() const { return expansion.size(); }
 
   // The frame and line of a line number.
   std::pair<const Frame*, const Rule*> line_of(uint32_t number) const {
@@ -658,23 +660,36 @@ struct CheckinAttributes::Rules {
       return id < kKnownCount ? known_definition[id] : definitions[id - kKnownCount];
     };
     // Counted first, so the expansions take no more than they need.
-    size_t steps = 0, valued = 0;
+    size_t steps = 1, valued = 0;
     for (size_t id = 0; id < ids; ++id)
       if (const std::optional<uint32_t> number = definition_of(id)) {
         const auto [frame, rule] = line_of(*number);
-        count_states(frame->states(*rule), steps, valued);
+        size_t count = 0;
+        count_states(frame->states(*rule), count, valued);
+        if (count > 1) steps += 1 + count;
       }
-    expansions.steps.reserve(steps);
+    expansions.steps.reserve(steps + 2);  // a macro of one step is read here, then moved
     expansions.valued.reserve(valued);
-    expansion_start.reserve(ids + 1);
+    expansions.steps.push_back(0);
+    expansion.resize(ids, 0);
     for (size_t id = 0; id < ids; ++id) {
-      expansion_start.push_back(uint32_t(expansions.steps.size()));
-      if (const std::optional<uint32_t> number = definition_of(id)) {
-        const auto [frame, rule] = line_of(*number);
-        read_states(frame->states(*rule), expansions);
+      const std::optional<uint32_t> number = definition_of(id);
+      if (!number) continue;
+      const auto [frame, rule] = line_of(*number);
+      const size_t at = expansions.steps.size();
+      expansions.steps.push_back(0);
+      read_states(frame->states(*rule), expansions);
+      const size_t count = expansions.steps.size() - at - 1;
+      if (count == 1) {
+        expansion[id] = kInline | expansions.steps.back();
+        expansions.steps.resize(at);
+      } else if (count == 0) {
+        expansions.steps.resize(at);
+      } else {
+        expansions.steps[at] = uint32_t(count);
+        expansion[id] = uint32_t(at);
       }
     }
-    expansion_start.push_back(uint32_t(expansions.steps.size()));
   }
 
   std::optional<uint32_t> id_of(std::string_view name) const {
@@ -781,7 +796,7 @@ struct CheckinAttributes::Rules {
         continue;
       }
       const Step step = *--cursor.end;
-      const State state = State(step >> kIdBits);
+      const State state = State(step >> kIdBits & 3);
       uint32_t id = step & kIdMask;
       std::string_view value;
       if (state == State::Value) {
@@ -793,15 +808,17 @@ struct CheckinAttributes::Rules {
         t.known[id] = Value{state, value};
         if (++known == kKnownCount) return true;
       }
-      if (state == State::Set && expansion_start[id] != expansion_start[id + 1]) {
-        const Step* steps = expansions.steps.data();
-        const Cursor expansion{steps + expansion_start[id], steps + expansion_start[id + 1],
-                               expansions.valued.data()};
+      if (state == State::Set && expansion[id] != 0) {
+        const uint32_t entry = expansion[id];
+        const bool one = entry & kInline;
+        const Step* steps = one ? &expansion[id] : expansions.steps.data() + entry + 1;
+        const size_t count = one ? 1 : expansions.steps[entry];
+        const Cursor next{steps, steps + count, expansions.valued.data()};
         // A macro set last in its line takes the line's place: a chain keeps one cursor.
         if (cursor.end == cursor.begin)
-          t.stack.back() = expansion;
+          t.stack.back() = next;
         else
-          t.stack.push_back(expansion);
+          t.stack.push_back(next);
       }
     }
     return false;
