@@ -47,7 +47,10 @@ struct Rule {
   uint32_t pattern_size : 11;
   uint32_t states_size : 11;
   uint32_t flags : 6;
+  // The bytes before the first wildcard, kLongPrefix for 15 or more (then counted again).
+  uint32_t short_prefix : 4;
 };
+constexpr uint32_t kLongPrefix = 15;
 
 // The rules of one attribute file, in file order, and the folder its patterns are relative to.
 struct Frame {
@@ -189,7 +192,9 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
       name.remove_suffix(1);
     }
     if (name.find('/') == std::string_view::npos) rule.flags |= kNoDir;
-    if (literal_length(name) == name.size()) rule.flags |= kLiteral;
+    const size_t prefix = literal_length(name);
+    if (prefix == name.size()) rule.flags |= kLiteral;
+    rule.short_prefix = uint32_t(std::min<size_t>(prefix, kLongPrefix));
     if (name.starts_with('*') && literal_length(name.substr(1)) == name.size() - 1 &&
         !(rule.flags & kMustBeDir))
       rule.flags |= kEndsWith;
@@ -445,8 +450,11 @@ bool matches(const Frame& frame, const Rule& rule, std::string_view path, size_t
     }
     return wild_match(pattern, name, false, fold);
   }
-  if (pattern.starts_with('/')) pattern.remove_prefix(1);
-  const size_t prefix = rule.flags & kLiteral ? pattern.size() : literal_length(pattern);
+  size_t prefix = rule.short_prefix < kLongPrefix ? rule.short_prefix : literal_length(pattern);
+  if (pattern.starts_with('/')) {
+    pattern.remove_prefix(1);
+    --prefix;
+  }
   std::string_view below = frame.folder.empty() ? path : path.substr(frame.folder.size() + 1);
   if (prefix > 0) {
     if (prefix > below.size() ||
