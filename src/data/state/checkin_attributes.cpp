@@ -36,18 +36,21 @@ constexpr uint8_t kNoDir = 2;      // no "/": matched against the last component
 constexpr uint8_t kMustBeDir = 4;  // a trailing "/": matches folders only, so never a file
 constexpr uint8_t kEndsWith = 8;   // "*" and a literal: the name's end is compared
 constexpr uint8_t kQuoted = 16;    // the pattern is in the frame's `quoted`, unescaped
+constexpr uint8_t kLiteral = 32;   // no wildcard: the bytes are compared
 
-// One line of an attribute file, kept to 16 bytes: the bytes stay in the file's text, so a
-// file of millions of lines takes about twice its size. Its attributes are read again from the
-// text when the pattern matches.
+// One line of an attribute file, kept to 12 bytes (a line is shorter than 2048 bytes): the
+// bytes stay in the file's text, so a file of millions of lines takes under twice its size. Its
+// attributes are read again from the text when the pattern matches.
 struct Rule {
   uint32_t pattern_at;  // in the frame's text, or in `quoted` with kQuoted
   uint32_t states_at;   // in the frame's text
-  uint16_t pattern_size;
-  uint16_t states_size;
-  uint16_t literal_prefix;  // the bytes before the first wildcard
-  uint8_t flags;
+  uint32_t pattern_size : 11;
+  uint32_t states_size : 11;
+  uint32_t flags : 6;
+  // The bytes before the first wildcard, kLongPrefix for 15 or more (then counted again).
+  uint32_t short_prefix : 4;
 };
+constexpr uint32_t kLongPrefix = 15;
 
 // The rules of one attribute file, in file order, and the folder its patterns are relative to.
 struct Frame {
@@ -173,6 +176,7 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
   std::string_view states = rest.substr(end);
   states.remove_prefix(std::min(states.find_first_not_of(kBlank), states.size()));
 
+  static_assert(sizeof(Rule) == 12);
   Rule rule{};
   if (name.size() > kMacroPrefix.size() && name.starts_with(kMacroPrefix)) {
     if (!macros_allowed) return;
@@ -188,7 +192,9 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
       name.remove_suffix(1);
     }
     if (name.find('/') == std::string_view::npos) rule.flags |= kNoDir;
-    rule.literal_prefix = uint16_t(literal_length(name));
+    const size_t prefix = literal_length(name);
+    if (prefix == name.size()) rule.flags |= kLiteral;
+    rule.short_prefix = uint32_t(std::min<size_t>(prefix, kLongPrefix));
     if (name.starts_with('*') && literal_length(name.substr(1)) == name.size() - 1 &&
         !(rule.flags & kMustBeDir))
       rule.flags |= kEndsWith;
@@ -203,9 +209,9 @@ void parse_line(Frame& frame, std::string_view line, size_t at, bool macros_allo
   } else {
     rule.pattern_at = uint32_t(at + size_t(name.data() - line.data()));
   }
-  rule.pattern_size = uint16_t(name.size());
+  rule.pattern_size = uint32_t(name.size()) & 0x7ff;
   rule.states_at = uint32_t(at + size_t(states.data() - line.data()));
-  rule.states_size = uint16_t(states.size());
+  rule.states_size = uint32_t(states.size()) & 0x7ff;
   frame.has_patterns = frame.has_patterns || !(rule.flags & kMacro);
   frame.rules.push_back(rule);
 }
@@ -434,10 +440,9 @@ bool matches(const Frame& frame, const Rule& rule, std::string_view path, size_t
              bool fold) {
   if (rule.flags & kMustBeDir) return false;
   std::string_view pattern = frame.pattern(rule);
-  size_t prefix = rule.literal_prefix;
   if (rule.flags & kNoDir) {
     const std::string_view name = path.substr(name_at);
-    if (prefix == pattern.size()) return same_bytes(pattern, name, fold);
+    if (rule.flags & kLiteral) return same_bytes(pattern, name, fold);
     if (rule.flags & kEndsWith) {
       const std::string_view tail = pattern.substr(1);
       return tail.size() <= name.size() &&
@@ -445,6 +450,7 @@ bool matches(const Frame& frame, const Rule& rule, std::string_view path, size_t
     }
     return wild_match(pattern, name, false, fold);
   }
+  size_t prefix = rule.short_prefix < kLongPrefix ? rule.short_prefix : literal_length(pattern);
   if (pattern.starts_with('/')) {
     pattern.remove_prefix(1);
     --prefix;
@@ -483,33 +489,82 @@ struct CheckinAttributes::Rules {
     std::once_flag once;
     std::shared_ptr<const Folder> folder;
   };
-  struct Assignment {
+  // One attribute of a line or of a macro's expansion in 4 bytes: its state in bits 29-30,
+  // below them its id, or for State::Value the place of its id and value among the `Valued`
+  // of the same list (values are rare: a chain of macros has none). The top bit is free for
+  // `expansion`'s use.
+  using Step = uint32_t;
+  static constexpr uint32_t kIdBits = 29;
+  static constexpr uint32_t kIdMask = (uint32_t{1} << kIdBits) - 1;
+  static constexpr uint32_t kInline = uint32_t{1} << 31;
+  struct Valued {
     uint32_t id;
-    State state;
-    std::string_view value;  // State::Value
+    std::string_view value;
   };
-  struct Macro {
-    uint32_t begin = 0, end = 0;  // in `macro_assignments`
-    bool defined = false;
+  struct Steps {
+    std::vector<Step> steps;
+    std::vector<Valued> valued;
+    void clear() {
+      steps.clear();
+      valued.clear();
+    }
   };
   struct Value {
     State state = State::Unspecified;
     std::string_view value;
   };
   struct Cursor {
-    const Assignment* begin;
-    const Assignment* end;  // filled from the end down, as git fills
+    const Step* begin;
+    const Step* end;  // filled from the end down, as git fills
+    const Valued* valued;
+  };
+  // Which attributes the current path has filled, one bit an id. A path that touches few ids
+  // clears only those; one that touches many clears the whole table, which then costs no more
+  // than the filling did.
+  struct Filled {
+    std::vector<uint64_t> bits;
+    std::vector<uint32_t> touched;
+    size_t limit = 0;
+    bool overflow = false;
+
+    void size_for(size_t ids) {
+      if (bits.size() * 64 >= ids) return;
+      bits.assign((ids + 63) / 64, 0);
+      touched.clear();
+      overflow = false;
+      limit = std::max<size_t>(64, ids / 32);
+    }
+    bool test(uint32_t id) const { return bits[id / 64] >> (id % 64) & 1; }
+    // Marks `id` filled; false when it was already.
+    bool mark(uint32_t id) {
+      uint64_t& word = bits[id / 64];
+      const uint64_t bit = uint64_t{1} << (id % 64);
+      if (word & bit) return false;
+      word |= bit;
+      if (!overflow) {
+        if (touched.size() < limit)
+          touched.push_back(id);
+        else
+          overflow = true;
+      }
+      return true;
+    }
+    void clear() {
+      if (overflow)
+        std::fill(bits.begin(), bits.end(), 0);
+      else
+        for (const uint32_t id : touched) bits[id / 64] = 0;
+      touched.clear();
+      overflow = false;
+    }
   };
   struct PerThread {
     std::string rel;  // the folder of the last path this thread decided: paths come in order
     std::shared_ptr<const Folder> folder;
-    // By id, the generation of the path that filled it: an attribute counts for the current
-    // path when its stamp is the current generation, so the table is never cleared between
-    // paths. Only the known attributes' values are kept; a macro is expanded as it is filled.
-    std::vector<uint32_t> filled;
+    // Only the known attributes' values are kept; a macro is expanded as it is filled.
+    Filled filled;
     Value known[kKnownCount];
-    uint32_t generation = 0;
-    std::vector<Assignment> matched;
+    Steps matched;
     std::vector<Cursor> stack;
   };
 
@@ -518,14 +573,35 @@ struct CheckinAttributes::Rules {
   std::vector<std::shared_ptr<const Frame>> outside;  // top first: info, then user, system, builtin
   size_t info_frames = 0;                             // how many of `outside` come before the tree
   bool outside_patterns = false;
-  // Every name that can change a decision, sorted by name: the known ones, then the macros.
-  std::vector<std::pair<std::string_view, uint32_t>> ids;
-  std::vector<Macro> macros;  // by id
-  std::vector<Assignment> macro_assignments;
+  // The files macros are read from, in the order their definitions win, and where each one's
+  // lines start in the numbering of all their lines.
+  std::vector<const Frame*> macro_frames;
+  std::vector<uint32_t> macro_frame_start;
+  // The winning definition of every macro whose name is not a known attribute, sorted by name,
+  // as a line number: its id is kKnownCount + its place. A name is read from the file's bytes.
+  std::vector<uint32_t> definitions;
+  // By id, its expansion: a macro of one attribute (a chain's every link) holds that step
+  // itself, marked kInline; any other where its steps are in `expansions`, there counted
+  // first. 0: nothing to expand (the first count of `expansions`, always 0).
+  std::vector<uint32_t> expansion;
+  Steps expansions;
 
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<Slot>> folders;
   tbb::enumerable_thread_specific<PerThread> per_thread;
+
+  size_t id_count() const { return expansion.size(); }
+
+  // The frame and line of a line number.
+  std::pair<const Frame*, const Rule*> line_of(uint32_t number) const {
+    size_t f = std::upper_bound(macro_frame_start.begin(), macro_frame_start.end(), number) -
+               macro_frame_start.begin() - 1;
+    return {macro_frames[f], &macro_frames[f]->rules[number - macro_frame_start[f]]};
+  }
+  std::string_view name_of(uint32_t number) const {
+    const auto [frame, rule] = line_of(number);
+    return frame->pattern(*rule);
+  }
 
   void start() {
     if (sources.info) {
@@ -543,61 +619,119 @@ struct CheckinAttributes::Rules {
 
     // Macros: the definition nearest the top of the stack wins, the last in its file.
     const std::shared_ptr<const Folder> top = folder("");
-    std::vector<const Frame*> stack;
-    for (size_t i = 0; i < info_frames; ++i) stack.push_back(outside[i].get());
-    if (top->frame) stack.push_back(top->frame.get());
-    for (size_t i = info_frames; i < outside.size(); ++i) stack.push_back(outside[i].get());
-    // Every definition in stack order; the first of each name wins.
-    struct Candidate {
-      std::string_view name;
-      const Frame* frame;
-      const Rule* rule;
-    };
-    std::vector<Candidate> candidates;
-    for (const Frame* frame : stack)
-      for (auto rule = frame->rules.rbegin(); rule != frame->rules.rend(); ++rule)
-        if (rule->flags & kMacro) candidates.push_back({frame->pattern(*rule), frame, &*rule});
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.name < b.name; });
-    for (uint32_t id = 0; id < kKnownCount; ++id) ids.emplace_back(kKnownNames[id], id);
-    std::vector<const Candidate*> chosen(kKnownCount, nullptr);
-    for (size_t i = 0; i < candidates.size(); ++i) {
-      if (i > 0 && candidates[i].name == candidates[i - 1].name) continue;
-      const auto known =
-          std::find(std::begin(kKnownNames), std::end(kKnownNames), candidates[i].name);
-      uint32_t id = uint32_t(known - std::begin(kKnownNames));
-      if (id == kKnownCount) {
-        id = uint32_t(chosen.size());
-        chosen.push_back(nullptr);
-        ids.emplace_back(candidates[i].name, id);
-      }
-      chosen[id] = &candidates[i];
+    for (size_t i = 0; i < info_frames; ++i) macro_frames.push_back(outside[i].get());
+    if (top->frame) macro_frames.push_back(top->frame.get());
+    for (size_t i = info_frames; i < outside.size(); ++i) macro_frames.push_back(outside[i].get());
+    uint32_t lines = 0;
+    for (const Frame* frame : macro_frames) {
+      macro_frame_start.push_back(lines);
+      lines += uint32_t(frame->rules.size());
     }
-    std::sort(ids.begin(), ids.end());
-    macros.resize(chosen.size());
-    for (uint32_t id = 0; id < chosen.size(); ++id) {
-      if (chosen[id] == nullptr) continue;
-      macros[id].defined = true;
-      macros[id].begin = uint32_t(macro_assignments.size());
-      read_states(chosen[id]->frame->states(*chosen[id]->rule), macro_assignments);
-      macros[id].end = uint32_t(macro_assignments.size());
+    // Every definition sorted by name, then by precedence (files in stack order, a file's
+    // later lines first); the first of each name wins. Sorted in place: no other copy.
+    size_t count = 0;
+    for (const Frame* frame : macro_frames)
+      count += size_t(std::count_if(frame->rules.begin(), frame->rules.end(),
+                                    [](const Rule& rule) { return rule.flags & kMacro; }));
+    definitions.reserve(count);
+    for (size_t f = 0; f < macro_frames.size(); ++f)
+      for (uint32_t i = 0; i < macro_frames[f]->rules.size(); ++i)
+        if (macro_frames[f]->rules[i].flags & kMacro)
+          definitions.push_back(macro_frame_start[f] + i);
+    std::sort(definitions.begin(), definitions.end(), [this](uint32_t a, uint32_t b) {
+      const auto [frame_a, rule_a] = line_of(a);
+      const auto [frame_b, rule_b] = line_of(b);
+      const std::string_view name_a = frame_a->pattern(*rule_a);
+      const std::string_view name_b = frame_b->pattern(*rule_b);
+      if (name_a != name_b) return name_a < name_b;
+      if (frame_a != frame_b) return a < b;  // frames are numbered in stack order
+      return a > b;
+    });
+    definitions.erase(
+        std::unique(definitions.begin(), definitions.end(),
+                    [this](uint32_t a, uint32_t b) { return name_of(a) == name_of(b); }),
+        definitions.end());
+    std::optional<uint32_t> known_definition[kKnownCount];
+    definitions.erase(std::remove_if(definitions.begin(), definitions.end(),
+                                     [&](uint32_t number) {
+                                       const auto known =
+                                           std::find(std::begin(kKnownNames), std::end(kKnownNames),
+                                                     name_of(number));
+                                       if (known == std::end(kKnownNames)) return false;
+                                       known_definition[known - std::begin(kKnownNames)] = number;
+                                       return true;
+                                     }),
+                      definitions.end());
+
+    const size_t ids = kKnownCount + definitions.size();
+    const auto definition_of = [&](size_t id) -> std::optional<uint32_t> {
+      return id < kKnownCount ? known_definition[id] : definitions[id - kKnownCount];
+    };
+    // Counted first, so the expansions take no more than they need.
+    size_t steps = 1, valued = 0;
+    for (size_t id = 0; id < ids; ++id)
+      if (const std::optional<uint32_t> number = definition_of(id)) {
+        const auto [frame, rule] = line_of(*number);
+        size_t count = 0;
+        count_states(frame->states(*rule), count, valued);
+        if (count > 1) steps += 1 + count;
+      }
+    expansions.steps.reserve(steps + 2);  // a macro of one step is read here, then moved
+    expansions.valued.reserve(valued);
+    expansions.steps.push_back(0);
+    expansion.resize(ids, 0);
+    for (size_t id = 0; id < ids; ++id) {
+      const std::optional<uint32_t> number = definition_of(id);
+      if (!number) continue;
+      const auto [frame, rule] = line_of(*number);
+      const size_t at = expansions.steps.size();
+      expansions.steps.push_back(0);
+      read_states(frame->states(*rule), expansions);
+      const size_t count = expansions.steps.size() - at - 1;
+      if (count == 1) {
+        expansion[id] = kInline | expansions.steps.back();
+        expansions.steps.resize(at);
+      } else if (count == 0) {
+        expansions.steps.resize(at);
+      } else {
+        expansions.steps[at] = uint32_t(count);
+        expansion[id] = uint32_t(at);
+      }
     }
   }
 
   std::optional<uint32_t> id_of(std::string_view name) const {
-    const auto at = std::lower_bound(ids.begin(), ids.end(), name,
-                                     [](const std::pair<std::string_view, uint32_t>& entry,
-                                        std::string_view wanted) { return entry.first < wanted; });
-    if (at == ids.end() || at->first != name) return std::nullopt;
-    return at->second;
+    for (uint32_t id = 0; id < kKnownCount; ++id)
+      if (name == kKnownNames[id]) return id;
+    const auto at = std::lower_bound(
+        definitions.begin(), definitions.end(), name,
+        [this](uint32_t number, std::string_view wanted) { return name_of(number) < wanted; });
+    if (at == definitions.end() || name_of(*at) != name) return std::nullopt;
+    return uint32_t(kKnownCount + size_t(at - definitions.begin()));
+  }
+
+  void count_states(std::string_view states, size_t& steps, size_t& valued) const {
+    while (!states.empty()) {
+      const Token token = next_token(states);
+      if (id_of(token.name)) {
+        ++steps;
+        if (token.state == State::Value) ++valued;
+      }
+    }
   }
 
   // Appends the attributes of a line that can change a decision, in line order.
-  void read_states(std::string_view states, std::vector<Assignment>& out) const {
+  void read_states(std::string_view states, Steps& out) const {
     while (!states.empty()) {
       const Token token = next_token(states);
-      if (const std::optional<uint32_t> id = id_of(token.name))
-        out.push_back(Assignment{*id, token.state, token.value});
+      const std::optional<uint32_t> id = id_of(token.name);
+      if (!id) continue;
+      uint32_t low = *id;
+      if (token.state == State::Value) {
+        low = uint32_t(out.valued.size());
+        out.valued.push_back(Valued{*id, token.value});
+      }
+      out.steps.push_back(uint32_t(token.state) << kIdBits | low);
     }
   }
 
@@ -660,32 +794,39 @@ struct CheckinAttributes::Rules {
   // set on the way expanded where it is set, as git fills them: by an explicit stack, so a
   // chain of macros costs no recursion and each macro is expanded at most once per path.
   // Returns whether every known attribute is decided.
-  bool fill(PerThread& t, const Assignment* begin, const Assignment* end, size_t& known) const {
+  bool fill(PerThread& t, Cursor start, size_t& known) const {
     t.stack.clear();
-    t.stack.push_back(Cursor{begin, end});
+    t.stack.push_back(start);
     while (!t.stack.empty()) {
       Cursor& cursor = t.stack.back();
       if (cursor.end == cursor.begin) {
         t.stack.pop_back();
         continue;
       }
-      const Assignment& a = *--cursor.end;
-      uint32_t& stamp = t.filled[a.id];
-      if (stamp == t.generation) continue;
-      stamp = t.generation;
-      if (a.id < kKnownCount) {
-        t.known[a.id] = Value{a.state, a.value};
+      const Step step = *--cursor.end;
+      const State state = State(step >> kIdBits & 3);
+      uint32_t id = step & kIdMask;
+      std::string_view value;
+      if (state == State::Value) {
+        value = cursor.valued[id].value;
+        id = cursor.valued[id].id;
+      }
+      if (!t.filled.mark(id)) continue;
+      if (id < kKnownCount) {
+        t.known[id] = Value{state, value};
         if (++known == kKnownCount) return true;
       }
-      if (a.state == State::Set && macros[a.id].defined) {
-        const Macro& m = macros[a.id];
-        const Cursor expansion{macro_assignments.data() + m.begin,
-                               macro_assignments.data() + m.end};
+      if (state == State::Set && expansion[id] != 0) {
+        const uint32_t entry = expansion[id];
+        const bool one = entry & kInline;
+        const Step* steps = one ? &expansion[id] : expansions.steps.data() + entry + 1;
+        const size_t count = one ? 1 : expansions.steps[entry];
+        const Cursor next{steps, steps + count, expansions.valued.data()};
         // A macro set last in its line takes the line's place: a chain keeps one cursor.
         if (cursor.end == cursor.begin)
-          t.stack.back() = expansion;
+          t.stack.back() = next;
         else
-          t.stack.push_back(expansion);
+          t.stack.push_back(next);
       }
     }
     return false;
@@ -699,8 +840,10 @@ struct CheckinAttributes::Rules {
         continue;
       t.matched.clear();
       read_states(frame.states(*rule), t.matched);
-      if (t.matched.empty()) continue;
-      if (fill(t, t.matched.data(), t.matched.data() + t.matched.size(), known)) return true;
+      if (t.matched.steps.empty()) continue;
+      const Cursor line{t.matched.steps.data(), t.matched.steps.data() + t.matched.steps.size(),
+                        t.matched.valued.data()};
+      if (fill(t, line, known)) return true;
     }
     return false;
   }
@@ -744,11 +887,8 @@ CheckinDecision CheckinAttributes::decide(std::string_view path) const {
   CheckinDecision decision;
   if (!folder.any_patterns && !r.outside_patterns) return decision;
 
-  if (t.filled.size() < r.macros.size()) t.filled.resize(r.macros.size());
-  if (++t.generation == 0) {  // wrapped: every old stamp could pass for new
-    std::fill(t.filled.begin(), t.filled.end(), 0);
-    t.generation = 1;
-  }
+  t.filled.size_for(r.id_count());
+  t.filled.clear();
   const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
   size_t known = 0;
   bool done = false;
@@ -760,7 +900,7 @@ CheckinDecision CheckinAttributes::decide(std::string_view path) const {
     done = r.match_frame(t, *r.outside[i], path, name_at, known);
 
   const auto value_of = [&](uint32_t id) -> const Rules::Value* {
-    return t.filled[id] == t.generation ? &t.known[id] : nullptr;
+    return t.filled.test(id) ? &t.known[id] : nullptr;
   };
   const auto eol_of = [&](uint32_t id) {
     const Rules::Value* v = value_of(id);
