@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "permatch/fault.h"
@@ -43,7 +44,7 @@ ZstdSource::ZstdSource(void* context, std::span<const uint8_t> frames, size_t in
                        bool release_input)
     : context_(context),
       source_(frames),
-      input_size_(input_size),
+      input_(input_size),
       output_(ZSTD_DStreamOutSize()),
       release_input_(release_input),
       released_(frames.data()) {}
@@ -55,9 +56,9 @@ void ZstdSource::release_read_input() {
   // A fault on a file mapping maps the pages of the aligned 64 KiB around it as well (the
   // system's fault-around): pages released in the window still being read came straight back.
   // Only whole windows behind the bytes read are released, and the rest once all is read.
-  const uintptr_t window = source_.empty() ? page : std::max<uintptr_t>(page, 64 * 1024);
+  const uintptr_t step = source_.empty() ? page : std::max<uintptr_t>(page, 64 * 1024);
   const uintptr_t from = (reinterpret_cast<uintptr_t>(released_) + page - 1) & ~(page - 1);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(source_.data()) & ~(window - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(source_.data()) & ~(step - 1);
   if (to <= from) return;
   // Advice only: a refusal keeps the pages, as without it.
   (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
@@ -87,23 +88,29 @@ SourceRead ZstdSource::refill() {
   if (output.pos > 0) return produced(std::nullopt);
 
   while (true) {
-    if (source_.empty()) {
-      state_ = State::PastEndOfInput;
-      if (frame_finished_) {
-        state_ = State::Finished;
-        return {};
+    if (input_pos_ == input_fill_) {
+      if (source_.empty()) {
+        state_ = State::PastEndOfInput;
+        if (frame_finished_) {
+          state_ = State::Finished;
+          return {};
+        }
+        return {0, std::string("incomplete frame")};
       }
-      return {0, std::string("incomplete frame")};
+      const size_t n = std::min(source_.size(), input_.size());
+      std::memcpy(input_.data(), source_.data(), n);
+      source_ = source_.subspan(n);
+      if (release_input_) release_read_input();
+      input_pos_ = 0;
+      input_fill_ = n;
     }
     if (frame_finished_) {
       ZSTD_DCtx_reset(as_context(context_), ZSTD_reset_session_only);
       frame_finished_ = false;
     }
-    // The frames are read in place: zstd keeps what it needs of a partial block itself.
-    ZSTD_inBuffer input{source_.data(), std::min(source_.size(), input_size_), 0};
+    ZSTD_inBuffer input{input_.data(), input_fill_, input_pos_};
     rc = ZSTD_decompressStream(as_context(context_), &output, &input);
-    source_ = source_.subspan(input.pos);
-    if (release_input_) release_read_input();
+    input_pos_ = input.pos;
     if (ZSTD_isError(rc)) return produced(error_name(rc));
     if (rc == 0) frame_finished_ = true;
     if (output.pos > 0) return produced(std::nullopt);

@@ -35,8 +35,10 @@ class ZstdSource final : public ByteSource {
   void release_read_input();
 
   void* context_;                    // ZSTD_DCtx*, owned
-  std::span<const uint8_t> source_;  // the frame bytes not yet given to zstd
-  size_t input_size_;                // bytes given per call, ZSTD_DStreamInSize
+  std::span<const uint8_t> source_;  // the frame bytes not yet copied into the input buffer
+  std::vector<uint8_t> input_;       // the input buffer, ZSTD_DStreamInSize bytes
+  size_t input_pos_ = 0;
+  size_t input_fill_ = 0;
   // Decompressed bytes are handed out of this buffer. The reader asks for a byte or a few at a
   // time, and one zstd call per request made loading the built-in corpus four times as slow.
   std::vector<uint8_t> output_;
