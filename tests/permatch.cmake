@@ -3,6 +3,7 @@
 repoglim_add_tests(permatch_tests
   SOURCES
     permatch/preprocess_test.cpp
+    permatch/arena_test.cpp
     permatch/gram_counts_test.cpp
     permatch/text_data_test.cpp
     permatch/store_test.cpp

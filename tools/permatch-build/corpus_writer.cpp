@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kTag = "permatch-04";
 constexpr int kCompressionLevel = 19;
-constexpr int kWindowLog = 20;
+constexpr int kWindowLog = 17;
 
 class Writer {
  public:
@@ -145,7 +145,8 @@ Expected<std::vector<uint8_t>> compress_corpus(const std::vector<uint8_t>& docum
   ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, kCompressionLevel);
   ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 0);
   // The decoder keeps a history buffer of the window's size while it streams, and the document
-  // is about 6 MB: a 1 MiB window took 5 MB off a run's peak memory for 13% more blob.
+  // is about 6 MB: a 1 MiB window took 5 MB off a run's peak memory for 13% more blob, and
+  // 128 KiB (a block) another 0.9 MB for 39% more (the blob's pages are given back as read).
   ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, kWindowLog);
   const size_t written =
       ZSTD_compress2(context, out.data() + kTag.size(), bound, document.data(), document.size());

@@ -36,6 +36,10 @@ class Arena {
     return copy_slow(text);
   }
 
+  // Gives the whole pages of the last block past the bytes used back to the system (they were
+  // mapped present); a later allocation there gets them again, zeroed. For the end of a load.
+  void release_unused();
+
  private:
   std::string_view copy_slow(std::string_view text);
   char* allocate_slow(size_t size);

@@ -1,6 +1,9 @@
 #include "permatch/arena.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <cstring>
 #include <new>
@@ -14,6 +17,16 @@ Arena::Block Arena::new_block(size_t size) {
                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (at == MAP_FAILED) throw std::bad_alloc();
   return Block(static_cast<char*>(at), Unmap{size});
+}
+
+void Arena::release_unused() {
+  if (blocks_.empty()) return;
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(blocks_.back().get());
+  const uintptr_t from = (start + used_ + page - 1) & ~(page - 1);
+  const uintptr_t to = start + kBlockSize;
+  // Advice only: a refusal keeps the pages, as without it.
+  if (from < to) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::string_view Arena::copy_slow(std::string_view text) {

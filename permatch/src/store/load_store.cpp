@@ -526,6 +526,7 @@ Expected<Store> load(std::span<const uint8_t> blob, bool release_input) {
   } catch (const DecodeError& error) {
     return Failure{std::string(kContext) + error.message};
   }
+  store.arena.release_unused();
   return store;
 }
 

@@ -36,6 +36,10 @@ void ReadAheadSource::produce() {
     // At the end a source may leave its last bytes in view; they were handed on already.
     if (final) {
       buffer.bytes.clear();
+      // The source (the decompression context and its window, 1.4 MB for the corpus) is not
+      // needed for the buffers still to be read: freed now, it is not held while the reader
+      // builds the last of the store.
+      inner_.reset();
     } else {
       buffer.bytes.assign(inner_->next, inner_->end);
     }

@@ -53,8 +53,12 @@ ZstdSource::ZstdSource(void* context, std::span<const uint8_t> frames, size_t in
 // read, it is not part of the run's peak resident memory, which comes at the end of the load.
 void ZstdSource::release_read_input() {
   const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  // A fault on a file mapping maps the pages of the aligned 64 KiB around it as well (the
+  // system's fault-around): pages released in the window still being read came straight back.
+  // Only whole windows behind the bytes read are released, and the rest once all is read.
+  const uintptr_t step = source_.empty() ? page : std::max<uintptr_t>(page, 64 * 1024);
   const uintptr_t from = (reinterpret_cast<uintptr_t>(released_) + page - 1) & ~(page - 1);
-  const uintptr_t to = reinterpret_cast<uintptr_t>(source_.data()) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(source_.data()) & ~(step - 1);
   if (to <= from) return;
   // Advice only: a refusal keeps the pages, as without it.
   (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
