@@ -5,6 +5,7 @@ add_library(repoglim_repostate STATIC
   data/state/refspec.cpp
   data/state/head.cpp
   data/state/index_file.cpp
+  data/state/attribute_pattern.cpp
   data/state/checkin_attributes.cpp
   data/state/checkin_conversion.cpp
   data/state/pending.cpp
