@@ -5,6 +5,7 @@ repoglim_add_tests(state_tests
     data/state/remote_test.cpp
     data/state/head_test.cpp
     data/state/pending_test.cpp
+    data/state/pending_submodule_test.cpp
     data/state/checkin_attributes_test.cpp
     data/state/size_test.cpp
     data/state/index_file_test.cpp
