@@ -256,9 +256,12 @@ TEST(HostileRepository, MailmapBlobOnADeltaLoop) {
   dir.write(".git/file.map", "File Name <bo@example.com>\n");
   test::git(dir.path(), {"config", "mailmap.file", (dir.path() / ".git/file.map").string()});
   write_delta_loop(dir, false);
+  // A churn pool as large as the history, so that the churn does not depend on when the walk
+  // ends and the two documents can be compared whole.
   auto run = [&] {
-    return test::run_binary("timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json"},
-                            dir.path(), {});
+    return test::run_binary(
+        "timeout", {"-s", "KILL", "30", REPOGLIM_BINARY, "-o", "json", "--churn-pool-size", "2"},
+        dir.path(), {});
   };
   const test::RunResult healthy = run();
   ASSERT_TRUE(test::summary(healthy));
