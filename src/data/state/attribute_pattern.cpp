@@ -12,7 +12,9 @@ enum Wild : int { kWildMatch = 0, kWildNoMatch = 1, kWildAbortAll = -1, kWildAbo
 
 bool is_upper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(unsigned char c) { return c >= 'a' && c <= 'z'; }
-unsigned char to_lower(unsigned char c) { return is_upper(c) ? c + ('a' - 'A') : c; }
+unsigned char to_lower(unsigned char c) {
+  return static_cast<unsigned char>(ascii_lower(static_cast<char>(c)));
+}
 bool is_glob_special(unsigned char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
 
 bool in_class(std::string_view name, unsigned char c, bool fold, bool& known) {
@@ -169,8 +171,7 @@ bool same_bytes(std::string_view a, std::string_view b, bool fold) {
   if (a.size() != b.size()) return false;
   if (!fold) return a == b;
   for (size_t i = 0; i < a.size(); ++i)
-    if (to_lower(static_cast<unsigned char>(a[i])) != to_lower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
 
